@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zelvora {
+
+// The command line as one text: the program's arguments joined by single
+// spaces, quotes and all.
+QString CommandLineText(const QStringList& arguments);
+
+// The media path a command-line text names. Only a text that both begins and
+// ends with a double quote is unquoted; anything else is the path as it stands,
+// so an unquoted path keeps every character whatever its extension.
+QString MediaPathFromCommandLine(const QString& text);
+
+} // namespace zelvora

@@ -1,0 +1,40 @@
+#include "app/LineShape.h"
+
+#include <QPainter>
+
+#include "app/Twips.h"
+
+namespace zelvora {
+
+LineShape::LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx)
+    : QWidget(parent), colour_(colour), widthPx_(widthPx)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setLine(twips);
+}
+
+void LineShape::setLine(QLineF twips)
+{
+    line_ = twips;
+    // The widget covers the line's bounding box, grown by the pen width so the
+    // thick ends are not cut off.
+    const QLineF px(line_.p1() / kTwipsPerPixel, line_.p2() / kTwipsPerPixel);
+    const int pad = widthPx_;
+    const QRect box = QRectF(px.p1(), px.p2()).normalized().toAlignedRect()
+                          .adjusted(-pad, -pad, pad, pad);
+    setGeometry(box);
+    update();
+}
+
+void LineShape::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QPen pen(colour_, widthPx_);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    const QPointF origin = pos();
+    painter.drawLine(line_.p1() / kTwipsPerPixel - origin, line_.p2() / kTwipsPerPixel - origin);
+}
+
+} // namespace zelvora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QLineF>
+#include <QWidget>
+
+namespace zelvora {
+
+// A straight line drawn on its parent window, like a label without text: it
+// can be shown, hidden and moved, and never takes mouse events. End points are
+// in twips from the parent's top-left corner.
+class LineShape : public QWidget {
+    Q_OBJECT
+public:
+    LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx);
+
+    QLineF line() const { return line_; }
+    void setLine(QLineF twips);
+    void setX2(double twips) { setLine(QLineF(line_.p1(), QPointF(twips, line_.y2()))); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLineF line_;
+    QColor colour_;
+    int widthPx_;
+};
+
+} // namespace zelvora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "playback/MediaDevice.h"
+
+namespace zelvora::platform {
+
+// Which sinks the engine plays into. Auto picks a real audio output when the
+// machine has one and a real video window when there is an X display; Fake
+// consumes the stream at real-time pace without making a sound or a window.
+struct SinkChoice {
+    enum class Audio { Auto, Fake };
+    enum class Video { Auto, Fake };
+    Audio audio = Audio::Auto;
+    Video video = Video::Auto;
+};
+
+// The media device on top of GStreamer's playbin.
+class GstMediaDevice final : public MediaDevice {
+    Q_OBJECT
+public:
+    explicit GstMediaDevice(SinkChoice sinks = {}, QObject* parent = nullptr);
+    ~GstMediaDevice() override;
+
+    qint32 length() override;
+    qint32 position() override;
+
+    // Whether a medium is open now (a failed "open" leaves the device closed).
+    bool isOpen() const;
+
+protected:
+    void doClose() override;
+    void doOpen() override;
+    void doPlay() override;
+    void doPause() override;
+    void doStop() override;
+    void doPrev() override;
+    void doSeek() override;
+    void applySilent(bool silent) override;
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
+};
+
+} // namespace zelvora::platform

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zelvora::platform {
+
+// Before the application object exists: choose the X11 platform under a
+// Wayland session, since the player places its borderless windows itself.
+void PrepareEnvironment();
+
+// Ends the process at once with `code`: no window closes, nothing unwinds.
+[[noreturn]] void EndProcessNow(int code);
+
+} // namespace zelvora::platform

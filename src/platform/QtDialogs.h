@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace zelvora::platform {
+
+// "AllFile|*.*|WavFile|*.wav|" becomes {"AllFile (*)", "WavFile (*.wav)"}.
+// "*.*" means every file here, dotted name or not.
+QStringList NameFiltersFromFilterText(const QString& filterText);
+
+// Modal open-file dialog; the chosen path, or empty on cancel.
+QString ChooseFileToOpen(QWidget* owner, const QString& filterText, int filterIndex);
+
+// Modal warning box with a warning icon and OK alone.
+void ShowWarningBox(const QString& title, const QString& text);
+
+} // namespace zelvora::platform

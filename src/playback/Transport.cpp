@@ -1,0 +1,43 @@
+#include "playback/Transport.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include "playback/MediaDevice.h"
+
+namespace zelvora {
+
+QString DeviceTypeFor(const QString& path)
+{
+    const QString e = path.right(3);
+    if (e == QLatin1String("DAT") || e == QLatin1String("dat"))
+        return QStringLiteral("mpegvideo");
+    if (e == QLatin1String("avi") || e == QLatin1String("AVI"))
+        return QStringLiteral("avivideo");
+    return {};
+}
+
+void OpenMedia(MediaDevice& device, const QString& path)
+{
+    device.Command(QStringLiteral("close"));
+    device.setDeviceType(DeviceTypeFor(path));
+    device.setFileName(path);
+    device.setPreOpenSwitch(true);
+    device.Command(QStringLiteral("open"));
+    device.Command(QStringLiteral("play"));
+}
+
+QString NowPlayingCaption(const QString& fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(QDir::separator());
+    return fileName.mid(slash + 1) + QStringLiteral("   正在播放");
+}
+
+void ShowNowPlaying(MediaDevice& device, QLabel& caption)
+{
+    caption.setText(NowPlayingCaption(device.FileName()));
+    caption.adjustSize();
+    device.setStatusInterval(kStatusIntervalMs);
+}
+
+} // namespace zelvora

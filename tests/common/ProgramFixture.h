@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/Form1.h"
+#include "app/Program.h"
+#include "app/Services.h"
+#include "common/FakeMediaDevice.h"
+
+namespace zelvora::fakes {
+
+// Runs each test against a fresh program: fake device, scripted dialogs and
+// instance check, and an end that is only recorded.
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DiscardWindows();
+        saved_ = services();
+        services().makeMediaDevice = [this] {
+            auto d = std::make_unique<FakeMediaDevice>();
+            device = d.get();
+            return d;
+        };
+        services().chooseMediaFile = [this](QWidget*, const QString& filter, int index) {
+            dialogFilter = filter;
+            dialogIndex = index;
+            intervalDuringDialog = device ? device->statusInterval() : -1;
+            return dialogAnswer;
+        };
+        services().showWarning = [this](const QString& title, const QString& text) {
+            warnings << title + QLatin1Char('|') + text;
+        };
+        services().anotherInstanceRunning = [this] { return anotherInstance; };
+        services().endProgram = [this] { ++ends; };
+    }
+
+    void TearDown() override
+    {
+        DiscardWindows();
+        services() = saved_;
+        device = nullptr;
+    }
+
+    FakeMediaDevice* device = nullptr;
+    QString dialogAnswer;
+    QString dialogFilter;
+    int dialogIndex = 0;
+    int intervalDuringDialog = -1;
+    QStringList warnings;
+    bool anotherInstance = false;
+    int ends = 0;
+
+private:
+    Services saved_;
+};
+
+} // namespace zelvora::fakes
