@@ -22,7 +22,7 @@ const QColor kBodyGreen(51, 255, 51);
 } // namespace
 
 Form1::Form1(std::unique_ptr<MediaDevice> device)
-    : Window(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("ZelvoraPlayer"));
     setAttribute(Qt::WA_QuitOnClose, false);

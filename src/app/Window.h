@@ -27,6 +27,10 @@ protected:
     // Runs every time the window closes, before it goes.
     virtual void closing() {}
 
+    // None of the player's windows has a task-bar button: the tray icon
+    // stands for the whole program.
+    void showEvent(QShowEvent* event) override;
+
     void closeEvent(QCloseEvent* event) override
     {
         closing();
