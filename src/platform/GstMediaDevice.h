@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QString>
+
 #include "playback/MediaDevice.h"
 
 namespace zelvora::platform {
@@ -28,6 +30,16 @@ public:
 
     // Whether a medium is open now (a failed "open" leaves the device closed).
     bool isOpen() const;
+
+    // Whether the open medium has played to its end (and holds there).
+    bool atEnd();
+
+    // Read back from the engine itself, for checks and diagnostics.
+    // Whether the engine's output is muted now (false before the first open).
+    bool engineMuted() const;
+    // The sound font the MIDI synthesizer of the open medium was given; empty
+    // when the open medium is not MIDI.
+    QString synthSoundFont() const;
 
 protected:
     void doClose() override;

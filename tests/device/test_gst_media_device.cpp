@@ -1,0 +1,559 @@
+// The real media device on real media: every format the player opens, bad
+// input of every kind, and the properties that outlive a medium.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <random>
+
+#include "TestMedia.h"
+#include "platform/GstMediaDevice.h"
+
+// Readable test names and failure messages.
+void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+namespace {
+
+using zelvora::platform::GstMediaDevice;
+using zelvora::platform::SinkChoice;
+using zelvora::testmedia::Medium;
+
+constexpr SinkChoice kFake{SinkChoice::Audio::Fake, SinkChoice::Video::Fake};
+// Generous: only there so that a fault shows as a failure, not a hang.
+constexpr int kWaitMs = 8000;
+
+// The media, made once for the whole test program.
+struct Library {
+    QTemporaryDir dir;
+    std::vector<Medium> media;
+    QString error;
+
+    const Medium& get(const QString& name) const
+    {
+        for (const Medium& m : media)
+            if (m.name == name)
+                return m;
+        static const Medium none{};
+        return none;
+    }
+};
+
+const Library& library()
+{
+    static const std::unique_ptr<Library> lib = [] {
+        auto l = std::make_unique<Library>();
+        if (!l->dir.isValid())
+            l->error = QStringLiteral("no temporary folder");
+        else
+            l->media = zelvora::testmedia::makeAll(l->dir.path(), &l->error);
+        return l;
+    }();
+    return *lib;
+}
+
+// Runs the test from another folder, and goes back afterwards.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& path) : previous_(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
+
+bool copyTo(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Every command word, and one the device does not know.
+void sendEveryCommand(GstMediaDevice& dev)
+{
+    for (const char* word : {"play", "pause", "seek", "stop", "prev", "play", "close", "bogus"})
+        dev.Command(QString::fromLatin1(word));
+}
+
+// ---------------------------------------------------------------------------
+// Each format through the transport.
+
+class FormatTest : public ::testing::TestWithParam<QString> {
+protected:
+    static void SetUpTestSuite() { library(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(library().error.isEmpty()) << library().error.toStdString();
+        medium = library().get(GetParam());
+        ASSERT_FALSE(medium.file.isEmpty());
+        dev.setFileName(medium.file);
+        dev.Command(QStringLiteral("open"));
+        ASSERT_TRUE(dev.isOpen()) << medium.file.toStdString();
+        length = dev.length();
+    }
+
+    // Plays until the position has reached `ms`.
+    ::testing::AssertionResult playTo(qint32 ms)
+    {
+        dev.Command(QStringLiteral("play"));
+        if (waitFor([&] { return dev.position() >= ms; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "position stuck at " << dev.position();
+    }
+
+    Medium medium;
+    GstMediaDevice dev{kFake};
+    qint32 length = 0;
+};
+
+TEST_P(FormatTest, OpenKnowsTheLengthAndStartsAtZero)
+{
+    EXPECT_NEAR(length, medium.lengthMs, medium.toleranceMs);
+    EXPECT_EQ(dev.position(), 0);
+}
+
+TEST_P(FormatTest, PlayAdvancesPauseHoldsStopRewinds)
+{
+    ASSERT_TRUE(playTo(300));
+
+    dev.Command(QStringLiteral("pause"));
+    const qint32 held = dev.position();
+    QTest::qWait(300);
+    EXPECT_EQ(dev.position(), held) << "pause must hold the position";
+    EXPECT_GE(held, 300);
+    EXPECT_LE(held, length);
+
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() > held; })) << "play resumes";
+
+    dev.Command(QStringLiteral("stop"));
+    EXPECT_EQ(dev.position(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(dev.position(), 0) << "stop leaves the medium paused at the beginning";
+
+    ASSERT_TRUE(playTo(100)) << "play after stop";
+}
+
+TEST_P(FormatTest, SeekThenPlayGoesOnFromTheTarget)
+{
+    const qint32 to = length / 2;
+    dev.setTo(to);
+    dev.Command(QStringLiteral("seek"));
+    EXPECT_EQ(dev.position(), to) << "right after the seek";
+
+    dev.Command(QStringLiteral("play"));
+    qint32 lowest = dev.position();
+    qint32 reached = 0;
+    ASSERT_TRUE(waitFor([&] {
+        reached = dev.position();
+        lowest = std::min(lowest, reached);
+        return reached >= to + 200;
+    }));
+    EXPECT_GE(lowest, to - 60) << "play went on from somewhere before the target";
+    EXPECT_LT(reached, to + 1000) << "jumped instead of playing";
+    EXPECT_FALSE(dev.atEnd());
+}
+
+TEST_P(FormatTest, SeekIsClampedToTheMedium)
+{
+    dev.setTo(-5000);
+    dev.Command(QStringLiteral("seek"));
+    EXPECT_EQ(dev.position(), 0);
+    dev.setTo(length + 60000);
+    dev.Command(QStringLiteral("seek"));
+    EXPECT_LE(dev.position(), length);
+    EXPECT_TRUE(dev.isOpen());
+}
+
+TEST_P(FormatTest, PrevThenPlayStartsAgainFromTheBeginning)
+{
+    ASSERT_TRUE(playTo(500));
+    dev.Command(QStringLiteral("pause"));
+    dev.Command(QStringLiteral("prev"));
+    EXPECT_EQ(dev.position(), 0);
+
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+    EXPECT_LT(dev.position(), 450) << "play went on from before the prev";
+}
+
+TEST_P(FormatTest, EndHoldsTheLengthUntilPlayStartsAgain)
+{
+    dev.setTo(std::max(0, length - 300));
+    dev.Command(QStringLiteral("seek"));
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
+    EXPECT_EQ(dev.position(), length);
+    QTest::qWait(300);
+    EXPECT_EQ(dev.position(), length) << "the end holds";
+    EXPECT_EQ(dev.length(), length);
+
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() < length / 2; })) << "play at the end restarts";
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "and plays";
+}
+
+TEST_P(FormatTest, PrevAtTheEndWaitsAtTheBeginning)
+{
+    dev.setTo(std::max(0, length - 200));
+    dev.Command(QStringLiteral("seek"));
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
+
+    dev.Command(QStringLiteral("prev"));
+    EXPECT_EQ(dev.position(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(dev.position(), 0) << "prev after the end must not play";
+    ASSERT_TRUE(playTo(100));
+}
+
+TEST_P(FormatTest, OpenAgainStartsFromTheBeginning)
+{
+    ASSERT_TRUE(playTo(300));
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_EQ(dev.position(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(dev.position(), 0) << "open leaves the medium paused";
+    ASSERT_TRUE(playTo(100));
+}
+
+TEST_P(FormatTest, CloseReadsZeroAndLaterCommandsDoNothing)
+{
+    ASSERT_TRUE(playTo(100));
+    dev.Command(QStringLiteral("close"));
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+    sendEveryCommand(dev);
+    QTest::qWait(100);
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+}
+
+// RealMedia without an index cannot seek; it is tested on its own below.
+INSTANTIATE_TEST_SUITE_P(Media, FormatTest,
+                         ::testing::Values("Wav", "Mp3", "Mp3NoHeader", "Wma", "Avi", "Wmv",
+                                           "Dat", "Mid"),
+                         [](const auto& info) { return info.param.toStdString(); });
+
+// ---------------------------------------------------------------------------
+// Input that must fail, quickly and without leaving anything behind.
+
+struct BadInput {
+    const char* name;
+    // Makes the file (if any) in `folder` and returns the FileName to open.
+    std::function<QString(const QString& folder)> prepare;
+
+    friend void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+};
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {
+protected:
+    static void SetUpTestSuite() { library(); }
+};
+
+TEST_P(BadInputTest, FailsCleanlyAndLeavesTheDeviceClosed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CurrentFolder cd(folder.path());
+    const QString name = GetParam().prepare(folder.path());
+
+    GstMediaDevice dev(kFake);
+    // A medium that was open before is closed by the failed open.
+    dev.setFileName(library().get(QStringLiteral("Wav")).file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    dev.Command(QStringLiteral("play"));
+
+    dev.setFileName(name);
+    dev.Command(QStringLiteral("open"));
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+
+    dev.setTo(1000);
+    sendEveryCommand(dev);
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+
+    // And the device still works.
+    dev.setFileName(library().get(QStringLiteral("Wav")).file);
+    dev.Command(QStringLiteral("open"));
+    EXPECT_TRUE(dev.isOpen());
+}
+
+QByteArray randomBytes(int n)
+{
+    std::mt19937 gen(20240601);
+    QByteArray b(n, '\0');
+    for (char& c : b)
+        c = static_cast<char>(gen() & 0xFF);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, BadInputTest,
+    ::testing::Values(
+        BadInput{"Empty", [](const QString&) { return QString(); }},
+        BadInput{"Missing", [](const QString& d) { return d + "/nothing here.mp3"; }},
+        BadInput{"Folder", [](const QString& d) { return d; }},
+        BadInput{"ZeroBytes",
+                 [](const QString& d) {
+                     writeFile(d + "/empty.mp3", {});
+                     return d + "/empty.mp3";
+                 }},
+        BadInput{"RandomBytes",
+                 [](const QString& d) {
+                     writeFile(d + "/noise.mp3", randomBytes(64 * 1024));
+                     return d + "/noise.mp3";
+                 }},
+        BadInput{"Text",
+                 [](const QString& d) {
+                     writeFile(d + "/notes.mp3", QByteArray("Not a song at all.\n").repeated(200));
+                     return d + "/notes.mp3";
+                 }},
+        BadInput{"MidiCutShort",
+                 [](const QString& d) {
+                     writeFile(d + "/cut.mid", zelvora::testmedia::midiTune().left(30));
+                     return d + "/cut.mid";
+                 }},
+        // Looks like a URL, but is a file name, and no such file exists here.
+        BadInput{"HttpLookalike", [](const QString&) { return QStringLiteral("http://127.0.0.1:9/x.mp3"); }},
+        BadInput{"FileUrlLookalike",
+                 [](const QString&) { return QStringLiteral("file:///etc/hostname"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Odd names of real media: they open and play.
+
+struct OddName {
+    const char* name;
+    // The FileName to open; the test copies the MP3 to where it points.
+    QString fileName;
+
+    friend void PrintTo(const OddName& n, std::ostream* os) { *os << n.fileName.toStdString(); }
+};
+
+class OddNameTest : public ::testing::TestWithParam<OddName> {
+protected:
+    static void SetUpTestSuite() { library(); }
+};
+
+TEST_P(OddNameTest, OpensAndPlaysTheLocalFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CurrentFolder cd(folder.path());
+    const Medium& mp3 = library().get(QStringLiteral("Mp3"));
+    const QString name = GetParam().fileName;
+    // Relative names land in the test's own folder, however they look.
+    const QString where = QDir::isAbsolutePath(name) ? name : folder.path() + "/" + name;
+    ASSERT_TRUE(copyTo(mp3.file, QDir::cleanPath(where))) << where.toStdString();
+
+    GstMediaDevice dev(kFake);
+    dev.setFileName(name);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_NEAR(dev.length(), mp3.lengthMs, mp3.toleranceMs);
+    dev.Command(QStringLiteral("play"));
+    EXPECT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddNameTest,
+    ::testing::Values(
+        OddName{"Relative", QStringLiteral("song.mp3")},
+        OddName{"Punctuation",
+                QStringLiteral("a song, with 'single' \"double\" quotes #1 %20 & more;.mp3")},
+        OddName{"Cjk", QStringLiteral("泽沃播放器 歌曲.mp3")},
+        OddName{"LeadingDash", QStringLiteral("-rf.mp3")},
+        // Read as paths under the current folder, never as addresses.
+        OddName{"HttpLookalike", QStringLiteral("http://127.0.0.1:9/x.mp3")},
+        OddName{"FileUrlLookalike", QStringLiteral("file:///etc/hostname")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Media that break in less common ways.
+
+class DeviceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { library(); }
+    void SetUp() override { ASSERT_TRUE(library().error.isEmpty()) << library().error.toStdString(); }
+    static const Medium& medium(const char* name) { return library().get(QString::fromLatin1(name)); }
+};
+
+TEST_F(DeviceTest, NothingOpenReadsZero)
+{
+    GstMediaDevice dev(kFake);
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+    sendEveryCommand(dev);
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(dev.position(), 0);
+}
+
+TEST_F(DeviceTest, RefusedSeekReopensAndPlaysOn)
+{
+    const Medium& rm = medium("Rm");
+    GstMediaDevice dev(kFake);
+    dev.setFileName(rm.file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_NEAR(dev.length(), rm.lengthMs, rm.toleranceMs);
+
+    dev.setTo(1000);
+    dev.Command(QStringLiteral("seek"));
+    EXPECT_TRUE(dev.isOpen());
+    EXPECT_NEAR(dev.length(), rm.lengthMs, rm.toleranceMs);
+    EXPECT_TRUE(waitFor([&] { return dev.position() >= 200; })) << "plays on after the seek";
+    dev.Command(QStringLiteral("stop"));
+    EXPECT_TRUE(dev.isOpen());
+}
+
+// The index of this WMV points into the middle of frames, and the demuxer
+// ends the medium as soon as it has sought with it. Back to the beginning
+// must still work.
+TEST_F(DeviceTest, BrokenIndexStillGoesBackToTheBeginning)
+{
+    GstMediaDevice dev(kFake);
+    dev.setFileName(medium("WmvBadIndex").file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 500; }));
+
+    dev.Command(QStringLiteral("prev"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+    EXPECT_LT(dev.position(), 450) << "prev while playing";
+    EXPECT_FALSE(dev.atEnd());
+
+    dev.Command(QStringLiteral("stop"));
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+    EXPECT_LT(dev.position(), 450) << "stop, then play";
+    EXPECT_FALSE(dev.atEnd());
+}
+
+TEST_F(DeviceTest, TruncatedMediumPlaysWhatItHasAndEnds)
+{
+    QTemporaryDir folder;
+    QFile in(medium("Avi").file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString cut = folder.path() + "/cut.avi";
+    writeFile(cut, in.readAll().left(static_cast<int>(in.size() / 2)));
+
+    GstMediaDevice dev(kFake);
+    dev.setFileName(cut);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    const qint32 length = dev.length();
+    EXPECT_GT(length, 0);
+    EXPECT_LT(length, medium("Avi").lengthMs);
+
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
+    EXPECT_EQ(dev.position(), length);
+    sendEveryCommand(dev);
+    EXPECT_FALSE(dev.isOpen());
+}
+
+TEST_F(DeviceTest, OpeningAnotherMediumReplacesTheFirst)
+{
+    GstMediaDevice dev(kFake);
+    dev.setFileName(medium("Avi").file);
+    dev.Command(QStringLiteral("open"));
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 300; }));
+
+    dev.setFileName(medium("Mid").file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_EQ(dev.length(), medium("Mid").lengthMs);
+    EXPECT_EQ(dev.position(), 0);
+    dev.Command(QStringLiteral("play"));
+    EXPECT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+}
+
+TEST_F(DeviceTest, MidiGetsTheSoundFont)
+{
+    const QString font = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    if (!QFile::exists(font))
+        GTEST_SKIP() << "no sound font installed";
+    GstMediaDevice dev(kFake);
+    dev.setFileName(medium("Mid").file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_EQ(dev.synthSoundFont(), font);
+    EXPECT_EQ(dev.length(), 2000);
+    dev.Command(QStringLiteral("play"));
+    EXPECT_TRUE(waitFor([&] { return dev.position() >= 200; }));
+
+    dev.setFileName(medium("Wav").file);
+    dev.Command(QStringLiteral("open"));
+    EXPECT_TRUE(dev.synthSoundFont().isEmpty()) << "no synthesizer for a WAV";
+}
+
+TEST_F(DeviceTest, SilentMutesTheEngineAndCarriesOver)
+{
+    GstMediaDevice dev(kFake);
+    dev.setSilent(true); // before anything is open
+    dev.setFileName(medium("Wav").file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_TRUE(dev.engineMuted());
+
+    dev.setFileName(medium("Avi").file);
+    dev.Command(QStringLiteral("open"));
+    EXPECT_TRUE(dev.engineMuted()) << "carries over to the next medium";
+    dev.Command(QStringLiteral("play"));
+    EXPECT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "silent media still play";
+
+    dev.setSilent(false);
+    EXPECT_FALSE(dev.engineMuted());
+    dev.Command(QStringLiteral("close"));
+    dev.setSilent(true);
+    EXPECT_TRUE(dev.engineMuted()) << "while closed too";
+}
+
+TEST_F(DeviceTest, StatusEventsFollowTheInterval)
+{
+    GstMediaDevice dev(kFake);
+    QSignalSpy spy(&dev, &GstMediaDevice::statusUpdate);
+    dev.setStatusInterval(0);
+    QTest::qWait(200);
+    EXPECT_EQ(spy.count(), 0);
+    dev.setStatusInterval(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 3; }, kWaitMs));
+    dev.setStatusInterval(0);
+    spy.clear();
+    QTest::qWait(200);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+} // namespace
