@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include <QByteArray>
 #include <QFile>
@@ -68,45 +69,77 @@ GstElement* makeFakeSink()
     return sink;
 }
 
-// The sink from `factory` if it can reach READY here (a sound server or X
-// display answers), else null. The caller owns the result.
-GstElement* workingSink(const char* factory)
+// Whether a sink from `factory` can reach READY here (a sound server or X
+// display answers).
+bool sinkWorks(const char* factory)
 {
     GstElement* sink = gst_element_factory_make(factory, nullptr);
     if (!sink)
-        return nullptr;
+        return false;
     gst_object_ref_sink(sink);
     const bool ok = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
     gst_element_set_state(sink, GST_STATE_NULL);
-    if (!ok) {
-        gst_object_unref(sink);
+    gst_object_unref(sink);
+    return ok;
+}
+
+// The machine's outputs do not change while the player runs, so each is
+// probed once per process (the warm-up usually does it before it is needed).
+// Null means no real output: the stream goes to a fake sink.
+const char* realAudioSink()
+{
+    static const char* factory = [] () -> const char* {
+        for (const char* f : {"pulsesink", "alsasink"})
+            if (sinkWorks(f))
+                return f;
         return nullptr;
-    }
+    }();
+    return factory;
+}
+
+const char* realVideoSink()
+{
+    // The automatic video sink is slow to decide under a virtual display and
+    // brings the process down when there is no display at all, so the choice
+    // is made here: X video where the display offers it, else plain X (not
+    // probed: getting it to READY alone takes 30 to 60 ms), and a window-less
+    // sink when there is no display.
+    static const char* factory = [] () -> const char* {
+        const char* display = g_getenv("DISPLAY");
+        if (!display || !*display)
+            return nullptr;
+        return sinkWorks("xvimagesink") ? "xvimagesink" : "ximagesink";
+    }();
+    return factory;
+}
+
+GstElement* makeSink(const char* factory)
+{
+    if (!factory)
+        return makeFakeSink();
+    GstElement* sink = gst_element_factory_make(factory, nullptr);
+    if (!sink)
+        return makeFakeSink();
+    gst_object_ref_sink(sink);
     return sink;
 }
 
 GstElement* chooseAudioSink(SinkChoice::Audio choice)
 {
-    if (choice == SinkChoice::Audio::Auto) {
-        for (const char* factory : {"pulsesink", "alsasink"})
-            if (GstElement* sink = workingSink(factory))
-                return sink;
-    }
-    return makeFakeSink();
+    return makeSink(choice == SinkChoice::Audio::Auto ? realAudioSink() : nullptr);
 }
 
-GstElement* chooseVideoSink(SinkChoice::Video choice)
+// The video window, or null when there is none to be had (no display, or
+// fake sinks asked for).
+GstElement* chooseVideoWindow(SinkChoice::Video choice)
 {
-    // The automatic video sink is slow to decide under a virtual display and
-    // brings the process down when there is no display at all, so the choice
-    // is made here, once: X video, then plain X, else a window-less sink.
-    const char* display = g_getenv("DISPLAY");
-    if (choice == SinkChoice::Video::Auto && display && *display) {
-        for (const char* factory : {"xvimagesink", "ximagesink"})
-            if (GstElement* sink = workingSink(factory))
-                return sink;
-    }
-    return makeFakeSink();
+    const char* factory = choice == SinkChoice::Video::Auto ? realVideoSink() : nullptr;
+    if (!factory)
+        return nullptr;
+    GstElement* sink = gst_element_factory_make(factory, nullptr);
+    if (sink)
+        gst_object_ref_sink(sink);
+    return sink;
 }
 
 // Runs on a streaming thread: it touches nothing but the new element.
@@ -151,6 +184,7 @@ struct GstMediaDevice::Engine {
 
     bool ensurePlaybin();
     bool openPath(QByteArray file);
+    bool showVideo(GstClockTime timeout);
     void reset();
     void drain();
     void handle(GstMessage* msg);
@@ -169,6 +203,14 @@ struct GstMediaDevice::Engine {
     SinkChoice sinks;
     GstElement* playbin = nullptr;
     GstBus* bus = nullptr;
+    // The X video sinks cost 50 to 120 ms on every open, even of a medium
+    // without pictures: the engine consults its video sink while it plugs
+    // decoders together, and the sink opens and closes its display each time.
+    // So every medium is opened with a window-less video sink, and one that
+    // turns out to have pictures is switched over to the real window.
+    GstElement* noVideo = nullptr;
+    GstElement* videoWindow = nullptr; // null when there is no display
+    bool showingVideo = false;
     bool muted = false;
 
     // The open medium. Times are on the medium's own timeline, which starts at
@@ -199,6 +241,10 @@ GstMediaDevice::Engine::~Engine()
         gst_object_unref(bus);
         gst_object_unref(playbin);
     }
+    if (noVideo)
+        gst_object_unref(noVideo);
+    if (videoWindow)
+        gst_object_unref(videoWindow);
 }
 
 bool GstMediaDevice::Engine::ensurePlaybin()
@@ -212,15 +258,13 @@ bool GstMediaDevice::Engine::ensurePlaybin()
     playbin = GST_ELEMENT(gst_object_ref_sink(bin));
 
     GstElement* audio = chooseAudioSink(sinks.audio);
-    GstElement* video = chooseVideoSink(sinks.video);
-    if (audio)
+    if (audio) {
         g_object_set(playbin, "audio-sink", audio, nullptr);
-    if (video)
-        g_object_set(playbin, "video-sink", video, nullptr);
-    if (audio)
         gst_object_unref(audio);
-    if (video)
-        gst_object_unref(video);
+    }
+    noVideo = makeFakeSink();
+    videoWindow = chooseVideoWindow(sinks.video);
+    g_object_set(playbin, "video-sink", noVideo, nullptr);
 
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
     g_object_set(playbin, "mute", muted ? TRUE : FALSE, nullptr);
@@ -238,6 +282,30 @@ void GstMediaDevice::Engine::reset()
     open = ended = playing = seeking = checkEnd = false;
     length = base = lastPosition = seekTarget = 0;
     playedUs = playingSinceUs = 0;
+}
+
+// Prerolled with the window-less video sink: a medium with pictures is
+// prerolled again into the video window, which then shows them.
+bool GstMediaDevice::Engine::showVideo(GstClockTime timeout)
+{
+    gint videoStreams = 0;
+    g_object_get(playbin, "n-video", &videoStreams, nullptr);
+    if (!videoWindow || videoStreams <= 0)
+        return true;
+    gst_element_set_state(playbin, GST_STATE_READY);
+    g_object_set(playbin, "video-sink", videoWindow, nullptr);
+    showingVideo = true;
+    const GstStateChangeReturn ret = gst_element_set_state(playbin, GST_STATE_PAUSED);
+    if (ret == GST_STATE_CHANGE_FAILURE)
+        return false;
+    if (ret != GST_STATE_CHANGE_ASYNC)
+        return true;
+    GstMessage* msg = gst_bus_timed_pop_filtered(
+        bus, timeout, static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+    const bool prerolled = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ASYNC_DONE;
+    if (msg)
+        gst_message_unref(msg);
+    return prerolled;
 }
 
 GstClockTime GstMediaDevice::Engine::queryDuration() const
@@ -332,6 +400,10 @@ bool GstMediaDevice::Engine::openPath(QByteArray file)
     path.clear();
     if (file.isEmpty() || !ensurePlaybin())
         return false;
+    if (showingVideo) {
+        g_object_set(playbin, "video-sink", noVideo, nullptr);
+        showingVideo = false;
+    }
 
     // Always a file: text that looks like a URL is a (relative) file name
     // here, and must never reach the network or another protocol.
@@ -373,6 +445,11 @@ bool GstMediaDevice::Engine::openPath(QByteArray file)
             reset();
             return false;
         }
+    }
+
+    if (!showVideo(remaining())) {
+        reset();
+        return false;
     }
 
     open = true;
@@ -558,6 +635,59 @@ void GstMediaDevice::Engine::recover()
     const bool resume = playOnRecovery;
     if (openPath(file) && resume)
         play();
+}
+
+namespace {
+
+// Opens a fraction of a second of MP3 silence, held in memory, as far as the
+// first picture of sound and closes it again. The first open in a process is
+// several times slower than later ones: plugins load, and type finding and
+// autoplugging do their one-time set-up. This pays for all of that.
+void prerollSilence()
+{
+    // Eight MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz): a header and a
+    // body of zeros, which decodes to silence.
+    QByteArray frames;
+    for (int i = 0; i < 8; ++i)
+        frames += QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\0');
+    const QByteArray uri = "data:audio/mpeg;base64," + frames.toBase64();
+
+    GstElement* bin = gst_element_factory_make("playbin", nullptr);
+    if (!bin)
+        return;
+    gst_object_ref_sink(bin);
+    GstElement* audio = makeFakeSink();
+    GstElement* video = makeFakeSink();
+    g_object_set(bin, "audio-sink", audio, "video-sink", video, "uri", uri.constData(), nullptr);
+    gst_object_unref(audio);
+    gst_object_unref(video);
+    if (gst_element_set_state(bin, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+        GstBus* bus = gst_element_get_bus(bin);
+        if (GstMessage* msg = gst_bus_timed_pop_filtered(
+                bus, 2 * GST_SECOND,
+                static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)))
+            gst_message_unref(msg);
+        gst_object_unref(bus);
+    }
+    gst_element_set_state(bin, GST_STATE_NULL);
+    gst_object_unref(bin);
+}
+
+} // namespace
+
+void WarmUpMediaEngine()
+{
+    // Starting GStreamer, finding the outputs and the one-time costs of a
+    // first open add up to tens of milliseconds. Done on a thread of their
+    // own while the window toolkit starts, they are mostly over by the time
+    // the first medium is opened; an open that comes sooner waits for
+    // GStreamer's start-up and does the rest itself.
+    std::thread([] {
+        initGStreamer();
+        prerollSilence();
+        realAudioSink();
+        realVideoSink();
+    }).detach();
 }
 
 GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)

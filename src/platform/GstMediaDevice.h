@@ -18,6 +18,10 @@ struct SinkChoice {
     Video video = Video::Auto;
 };
 
+// Starts the media engine in the background, so that the first open does not
+// pay for it. Call it once, early; the device works without it.
+void WarmUpMediaEngine();
+
 // The media device on top of GStreamer's playbin.
 class GstMediaDevice final : public MediaDevice {
     Q_OBJECT

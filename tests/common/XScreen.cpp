@@ -1,0 +1,219 @@
+#include "XScreen.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace zelvora::x11 {
+
+namespace {
+
+constexpr xcb_keysym_t kReturnKeysym = 0xff0d; // XK_Return
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+XcbReply<T> owned(T* reply)
+{
+    return XcbReply<T>(reply, &std::free);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Xvfb::Xvfb()
+{
+    // Should the test binary die before its destructors run (a CTest timeout),
+    // the server must not outlive it.
+    server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // -displayfd picks a free display number and writes it to our stdout once
+    // the server accepts connections.
+    server_.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")});
+    if (!server_.waitForStarted(10000))
+        return;
+    QByteArray out;
+    while (!out.contains('\n') && server_.waitForReadyRead(10000))
+        out += server_.readAllStandardOutput();
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (ok)
+        display_ = QStringLiteral(":%1").arg(number);
+}
+
+Xvfb::~Xvfb()
+{
+    if (server_.state() != QProcess::NotRunning) {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+}
+
+QString Xvfb::log()
+{
+    // Its complaints are few lines; they wait in the pipe until asked for.
+    return QString::fromLocal8Bit(server_.readAllStandardError());
+}
+
+// ---------------------------------------------------------------------------
+
+XWatcher::XWatcher(const QString& display)
+{
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    root_ = it.data->root;
+
+    // Top-level windows are the root's children; with no window manager on a
+    // bare Xvfb, their maps reach us as the root's substructure events.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    netWmPid_ = atom("_NET_WM_PID");
+    netWmName_ = atom("_NET_WM_NAME");
+    keySymbols_ = xcb_key_symbols_alloc(c);
+    xcb_flush(c);
+}
+
+XWatcher::~XWatcher()
+{
+    if (keySymbols_)
+        xcb_key_symbols_free(keySymbols_);
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+uint32_t XWatcher::atom(const char* name)
+{
+    auto reply = owned(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+std::string XWatcher::textProperty(uint32_t window, uint32_t property)
+{
+    auto reply = owned(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    const char* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return std::string(data, size_t(xcb_get_property_value_length(reply.get())));
+}
+
+void XWatcher::record(uint32_t window)
+{
+    // Asked at once, while the window is surely still there: a process that
+    // is about to end takes its windows with it.
+    MappedWindow w;
+    w.id = window;
+    auto pid = owned(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, netWmPid_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4)
+        w.pid = *static_cast<const uint32_t*>(xcb_get_property_value(pid.get()));
+    w.title = textProperty(window, netWmName_);
+    if (w.title.empty())
+        w.title = textProperty(window, XCB_ATOM_WM_NAME);
+    mapped_.push_back(std::move(w));
+}
+
+void XWatcher::readPending()
+{
+    while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+            if (m->event == root_)
+                record(m->window);
+        }
+        std::free(e);
+    }
+}
+
+void XWatcher::drain()
+{
+    if (connection_)
+        readPending();
+}
+
+std::optional<MappedWindow> XWatcher::waitForMapped(
+    const std::function<bool(const MappedWindow&)>& pred, std::chrono::milliseconds timeout)
+{
+    if (!connection_)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        readPending();
+        for (const MappedWindow& w : mapped_) {
+            if (pred(w))
+                return w;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(connection_))
+            return std::nullopt;
+        pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&p, 1, int(std::min<qint64>(left.count(), 100)));
+    }
+}
+
+std::vector<MappedWindow> XWatcher::mappedBy(qint64 pid, const std::string& title) const
+{
+    std::vector<MappedWindow> out;
+    for (const MappedWindow& w : mapped_) {
+        if (w.pid == pid && w.title == title)
+            out.push_back(w);
+    }
+    return out;
+}
+
+bool XWatcher::isViewable(uint32_t window)
+{
+    if (!connection_)
+        return false;
+    auto reply = owned(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XWatcher::focusAndPressReturn(uint32_t window)
+{
+    if (!connection_ || !keySymbols_)
+        return false;
+    auto codes = owned(xcb_key_symbols_get_keycode(keySymbols_, kReturnKeysym));
+    if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
+        return false;
+    const xcb_keycode_t key = codes.get()[0];
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    // A round trip, so that the server has acted on all of it when we return.
+    auto focus = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
+                                                 nullptr));
+    return focus != nullptr;
+}
+
+} // namespace zelvora::x11

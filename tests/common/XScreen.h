@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QProcess>
+#include <QString>
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;
+
+namespace zelvora::x11 {
+
+// A private Xvfb on a free display number. The server dies with this object,
+// and with the test process too if that is killed before it can clean up.
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // ":N", or empty when the server did not come up.
+    const QString& display() const { return display_; }
+    QString log();
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// One top-level window that was mapped while we watched, with what it said
+// about itself at that moment.
+struct MappedWindow {
+    uint32_t id = 0;
+    qint64 pid = 0; // _NET_WM_PID, 0 when absent
+    std::string title; // _NET_WM_NAME (UTF-8), else WM_NAME
+};
+
+// Watches a display's root for top-level windows being mapped, and types on
+// its keyboard through XTEST. Every map is recorded with the owner's pid and
+// the title, so a test can ask afterwards which windows a process ever showed,
+// not only which ones are up now.
+class XWatcher {
+public:
+    explicit XWatcher(const QString& display);
+    ~XWatcher();
+    XWatcher(const XWatcher&) = delete;
+    XWatcher& operator=(const XWatcher&) = delete;
+
+    bool connected() const { return connection_ != nullptr; }
+
+    // Waits at most `timeout` for a window matching `pred` to have been mapped
+    // (counting maps seen earlier too).
+    std::optional<MappedWindow> waitForMapped(const std::function<bool(const MappedWindow&)>& pred,
+                                              std::chrono::milliseconds timeout);
+
+    // Reads whatever events have arrived, without waiting.
+    void drain();
+
+    // Every top-level map recorded so far.
+    const std::vector<MappedWindow>& mapped() const { return mapped_; }
+    std::vector<MappedWindow> mappedBy(qint64 pid, const std::string& title) const;
+
+    bool isViewable(uint32_t window);
+
+    // Gives `window` the keyboard focus, as a click on it would, and presses
+    // and releases the Return key on the server's keyboard.
+    bool focusAndPressReturn(uint32_t window);
+
+private:
+    void readPending();
+    void record(uint32_t window);
+    uint32_t atom(const char* name);
+    std::string textProperty(uint32_t window, uint32_t property);
+
+    xcb_connection_t* connection_ = nullptr;
+    _XCBKeySymbols* keySymbols_ = nullptr;
+    uint32_t root_ = 0;
+    uint32_t netWmPid_ = 0;
+    uint32_t netWmName_ = 0;
+    std::vector<MappedWindow> mapped_;
+};
+
+} // namespace zelvora::x11

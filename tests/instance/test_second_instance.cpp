@@ -1,0 +1,218 @@
+// Runs the real player on a private X server and checks what a user sees when
+// a second copy is started: a warning box, and after answering it the second
+// copy is gone while the first plays on.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "XScreen.h"
+
+using namespace std::chrono_literals;
+using zelvora::x11::MappedWindow;
+using zelvora::x11::XWatcher;
+using zelvora::x11::Xvfb;
+
+namespace {
+
+const std::string kMainTitle = "ZelvoraPlayer";
+const std::string kWarningTitle = "警告";
+
+// Generous: a cold player on a loaded CI machine, not a speed target.
+constexpr auto kWindowWait = 20s;
+
+class InstanceCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work_.isValid());
+        ASSERT_TRUE(QDir(work_.path()).mkpath(QStringLiteral("tmp")));
+        ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb did not start:\n"
+                                                << xvfb_.log().toStdString();
+        x_ = std::make_unique<XWatcher>(xvfb_.display());
+        ASSERT_TRUE(x_->connected()) << "cannot connect to " << xvfb_.display().toStdString();
+    }
+
+    void TearDown() override
+    {
+        for (auto& p : players_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+        players_.clear();
+        x_.reset();
+    }
+
+    // The private TMPDIR holds the player's lock, so a player the developer
+    // happens to be running cannot turn these copies into second instances.
+    QString privateTemp() const { return work_.filePath(QStringLiteral("tmp")); }
+
+    QString lockPath() const
+    {
+        return QDir(privateTemp()).filePath(QStringLiteral("zelvora-player-%1.lock").arg(::getuid()));
+    }
+
+    QProcess* startPlayer(const QString& name, const QStringList& args = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xvfb_.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TMPDIR"), privateTemp());
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardOutputFile(work_.filePath(name + QStringLiteral(".log")));
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        p->start(QStringLiteral(ZELVORA_PLAYER), args);
+        p->waitForStarted(10000);
+        logNames_ << name;
+        players_.push_back(std::move(p));
+        return players_.back().get();
+    }
+
+    std::optional<MappedWindow> waitForWindow(const QProcess* owner, const std::string& title)
+    {
+        const qint64 pid = owner->processId();
+        return x_->waitForMapped(
+            [&](const MappedWindow& w) { return w.pid == pid && w.title == title; }, kWindowWait);
+    }
+
+    // Answers the warning the way a user does: focus it and press Return.
+    // Pressed again if the first press came before the box could take it.
+    bool answerWarning(const MappedWindow& box, QProcess* owner)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!x_->focusAndPressReturn(box.id))
+                return false;
+            if (owner->waitForFinished(2000))
+                return true;
+        }
+        return false;
+    }
+
+    static bool waitForFile(const QString& path)
+    {
+        for (int i = 0; i < 100 && !QFile::exists(path); ++i)
+            QThread::msleep(50);
+        return QFile::exists(path);
+    }
+
+    bool stillRunning(QProcess* p) { return p->state() == QProcess::Running && !p->waitForFinished(300); }
+
+    int viewableMainWindows()
+    {
+        x_->drain();
+        int n = 0;
+        for (const MappedWindow& w : x_->mapped()) {
+            if (w.title == kMainTitle && x_->isViewable(w.id))
+                ++n;
+        }
+        return n;
+    }
+
+    // Everything the players printed, for failure messages.
+    std::string logs() const
+    {
+        std::string out;
+        for (const QString& name : logNames_) {
+            QFile f(work_.filePath(name + QStringLiteral(".log")));
+            if (f.open(QIODevice::ReadOnly))
+                out += "\n--- " + name.toStdString() + " ---\n" + f.readAll().toStdString();
+        }
+        return out;
+    }
+
+    QTemporaryDir work_;
+    Xvfb xvfb_;
+    std::unique_ptr<XWatcher> x_;
+    std::vector<std::unique_ptr<QProcess>> players_;
+    QStringList logNames_;
+};
+
+struct SecondStart {
+    const char* name;
+    bool withMedium;
+    friend void PrintTo(const SecondStart& s, std::ostream* os) { *os << s.name; }
+};
+
+class SecondInstance : public InstanceCheck, public ::testing::WithParamInterface<SecondStart> {};
+
+TEST_P(SecondInstance, IsWarnedAndEndsWhileTheFirstPlaysOn)
+{
+    QProcess* first = startPlayer(QStringLiteral("first"));
+    const auto firstMain = waitForWindow(first, kMainTitle);
+    ASSERT_TRUE(firstMain) << "the first player never showed its main window" << logs();
+
+    QStringList args;
+    if (GetParam().withMedium)
+        args << QStringLiteral(ZELVORA_DEMO_TUNE);
+    QProcess* second = startPlayer(QStringLiteral("second"), args);
+    const qint64 secondPid = second->processId(); // QProcess forgets it at the end
+    const auto warning = waitForWindow(second, kWarningTitle);
+    ASSERT_TRUE(warning) << "the second player showed no warning" << logs();
+
+    ASSERT_TRUE(answerWarning(*warning, second))
+        << "the second player did not end after its warning was answered" << logs();
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << logs();
+    EXPECT_EQ(second->exitCode(), 0) << logs();
+
+    if (!GetParam().withMedium) {
+        // Without a medium the second copy's main window is made but must
+        // never appear, not even for a moment before the warning.
+        x_->drain();
+        EXPECT_TRUE(x_->mappedBy(secondPid, kMainTitle).empty())
+            << "the second player showed a main window of its own";
+    }
+
+    EXPECT_TRUE(stillRunning(first)) << "the first player ended too" << logs();
+    EXPECT_TRUE(x_->isViewable(firstMain->id)) << "the first player's window went away";
+    EXPECT_EQ(viewableMainWindows(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SecondInstance,
+                         ::testing::Values(SecondStart{"NoPath", false},
+                                           SecondStart{"WithMediaPath", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceCheck, LockOfAKilledPlayerDoesNotBlockTheNext)
+{
+    QProcess* crashed = startPlayer(QStringLiteral("crashed"));
+    ASSERT_TRUE(waitForWindow(crashed, kMainTitle)) << logs();
+    ASSERT_TRUE(waitForFile(lockPath())) << "the player took no lock in the private TMPDIR";
+    crashed->kill(); // SIGKILL: no chance to release the lock
+    ASSERT_TRUE(crashed->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(lockPath())) << "a killed player should leave its lock file behind";
+
+    QProcess* next = startPlayer(QStringLiteral("next"));
+    ASSERT_TRUE(waitForWindow(next, kMainTitle))
+        << "a player did not start over a stale lock" << logs();
+    x_->drain();
+    EXPECT_TRUE(x_->mappedBy(next->processId(), kWarningTitle).empty())
+        << "a stale lock was taken for a running player" << logs();
+    EXPECT_TRUE(stillRunning(next)) << logs();
+
+    // The player that took over the lock now holds it against the next copy.
+    QProcess* third = startPlayer(QStringLiteral("third"));
+    const auto warning = waitForWindow(third, kWarningTitle);
+    ASSERT_TRUE(warning) << "the lock taken over from a killed player does not hold" << logs();
+    EXPECT_TRUE(answerWarning(*warning, third)) << logs();
+    EXPECT_TRUE(stillRunning(next)) << logs();
+}
+
+} // namespace
