@@ -36,7 +36,9 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
 
     lblFilename_ = new QLabel(this);
     lblFilename_->setObjectName(QStringLiteral("Lblfilename"));
-    lblFilename_->move(Px(1200), Px(120));
+    // Its design size. It grows to fit its caption when a medium is
+    // published; a size given now also spares the start-up the font metrics.
+    lblFilename_->setGeometry(Px(1200), Px(120), Px(90), Px(180));
     lblFilename_->setAttribute(Qt::WA_TranslucentBackground);
 
     line3_ = new LineShape(this, QLineF(480, 3240, 675, 3480), QColor(255, 0, 0), 2);

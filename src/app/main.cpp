@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
@@ -8,7 +9,12 @@
 int main(int argc, char** argv)
 {
     zelvora::platform::PrepareEnvironment();
-    zelvora::platform::WarmUpMediaEngine();
+    // With a medium to play, the media engine starts beside the window
+    // toolkit, so that the sound comes as soon as possible. Without one, the
+    // window comes first, and the engine warms up once it is on screen.
+    const bool mediumGiven = argc > 1;
+    if (mediumGiven)
+        zelvora::platform::WarmUpMediaEngine();
     QApplication app(argc, argv);
     // The main window hides in the tray and side windows come and go; the
     // program ends only when it is told to.
@@ -17,5 +23,7 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     zelvora::Main(zelvora::CommandLineText(arguments));
+    if (!mediumGiven)
+        QTimer::singleShot(0, [] { zelvora::platform::WarmUpMediaEngine(); });
     return app.exec();
 }
