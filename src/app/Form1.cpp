@@ -65,11 +65,6 @@ void Form1::centreOnScreen()
     move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
 }
 
-void Form1::closing()
-{
-    // Nothing of the main window outlives it; the program ends with it.
-}
-
 void Form1::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

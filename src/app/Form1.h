@@ -40,7 +40,6 @@ public:
     bool NotOnTop = true;
 
 protected:
-    void closing() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -16,7 +16,6 @@ public:
 
     QLineF line() const { return line_; }
     void setLine(QLineF twips);
-    void setX2(double twips) { setLine(QLineF(line_.p1(), QPointF(twips, line_.y2()))); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

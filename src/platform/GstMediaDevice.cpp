@@ -191,7 +191,9 @@ struct GstMediaDevice::Engine {
     void setState(GstState state);
     void seekTo(GstClockTime target, bool playOnRecovery);
     void recover();
+    bool ready();
     void play();
+    bool pause();
     void halt();
     GstClockTime reachable() const;
     bool endedTooSoon() const;
@@ -581,6 +583,21 @@ void GstMediaDevice::Engine::play()
         playingSinceUs = nowUs();
 }
 
+// Reads the news; whether there is a medium to give commands to.
+bool GstMediaDevice::Engine::ready()
+{
+    drain();
+    return open;
+}
+
+// Holds the medium where it is; false when it broke meanwhile and is closed.
+bool GstMediaDevice::Engine::pause()
+{
+    setState(GST_STATE_PAUSED);
+    halt();
+    return open;
+}
+
 // Stops the clock of endedTooSoon(); the engine is paused or at its end.
 void GstMediaDevice::Engine::halt()
 {
@@ -778,67 +795,42 @@ void GstMediaDevice::doOpen()
 void GstMediaDevice::doPlay()
 {
     Engine& e = *engine_;
-    e.drain();
-    if (!e.open)
+    if (!e.ready())
         return;
-    if (e.ended) {
+    if (e.ended)
         e.seekTo(0, true);
-        if (!e.open)
-            return;
-    }
-    e.play();
+    if (e.open)
+        e.play();
 }
 
 void GstMediaDevice::doPause()
 {
     Engine& e = *engine_;
-    e.drain();
-    if (!e.open)
-        return;
-    e.setState(GST_STATE_PAUSED);
-    e.halt();
+    if (e.ready())
+        e.pause();
 }
 
 void GstMediaDevice::doStop()
 {
     Engine& e = *engine_;
-    e.drain();
-    if (!e.open)
-        return;
-    e.setState(GST_STATE_PAUSED);
-    e.halt();
-    if (e.open)
+    if (e.ready() && e.pause())
         e.seekTo(0, false);
 }
 
 void GstMediaDevice::doPrev()
 {
     Engine& e = *engine_;
-    e.drain();
-    if (!e.open)
-        return;
     // A medium that has ended waits at the beginning for "play".
-    if (e.ended) {
-        e.setState(GST_STATE_PAUSED);
-        e.halt();
-        if (!e.open)
-            return;
-    }
+    if (!e.ready() || (e.ended && !e.pause()))
+        return;
     e.seekTo(0, e.playing);
 }
 
 void GstMediaDevice::doSeek()
 {
     Engine& e = *engine_;
-    e.drain();
-    if (!e.open)
+    if (!e.ready() || (e.ended && !e.pause()))
         return;
-    if (e.ended) {
-        e.setState(GST_STATE_PAUSED);
-        e.halt();
-        if (!e.open)
-            return;
-    }
     const qint64 to = std::max<qint64>(To(), 0);
     e.seekTo(static_cast<GstClockTime>(to) * GST_MSECOND, true);
 }
