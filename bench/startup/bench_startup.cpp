@@ -189,17 +189,17 @@ private:
 struct Bench {
     QString player;
     QString display;
-    QString scratch; // private folder for TMPDIR, XDG_RUNTIME_DIR and the mp3
+    QString scratch; // private folder for the players' temporary folders and the mp3
 
-    // A fresh, empty TMPDIR per start: no lock is left from the previous
-    // round, so every start is a first instance.
+    // A fresh, empty TMPDIR and runtime folder per start: no lock is left
+    // from the previous round, so every start is a first instance.
     void startPlayer(QProcess& p, const QString& tmp, const QStringList& args) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(scratch).filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(QProcess::nullDevice());
@@ -391,7 +391,7 @@ int main(int argc, char** argv)
     const int settle = std::max(1, cli.value(settleOpt).toInt());
 
     QTemporaryDir scratch;
-    if (!scratch.isValid() || !QDir(scratch.path()).mkpath(QStringLiteral("runtime"))) {
+    if (!scratch.isValid()) {
         std::fprintf(stderr, "bench_startup: no scratch folder\n");
         return 2;
     }

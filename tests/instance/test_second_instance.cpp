@@ -40,6 +40,8 @@ protected:
     {
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(QDir(work_.path()).mkpath(QStringLiteral("tmp")));
+        // A runtime folder must be the user's alone.
+        QFile::setPermissions(privateTemp(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb did not start:\n"
                                                 << xvfb_.log().toStdString();
         x_ = std::make_unique<XWatcher>(xvfb_.display());
@@ -58,13 +60,14 @@ protected:
         x_.reset();
     }
 
-    // The private TMPDIR holds the player's lock, so a player the developer
-    // happens to be running cannot turn these copies into second instances.
+    // The private runtime folder holds the player's lock, so a player the
+    // developer happens to be running cannot turn these copies into second
+    // instances.
     QString privateTemp() const { return work_.filePath(QStringLiteral("tmp")); }
 
     QString lockPath() const
     {
-        return QDir(privateTemp()).filePath(QStringLiteral("zelvora-player-%1.lock").arg(::getuid()));
+        return QDir(privateTemp()).filePath(QStringLiteral("zelvora-player.lock"));
     }
 
     QProcess* startPlayer(const QString& name, const QStringList& args = {})
@@ -74,6 +77,7 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), xvfb_.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TMPDIR"), privateTemp());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), privateTemp());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -194,7 +198,7 @@ TEST_F(InstanceCheck, LockOfAKilledPlayerDoesNotBlockTheNext)
 {
     QProcess* crashed = startPlayer(QStringLiteral("crashed"));
     ASSERT_TRUE(waitForWindow(crashed, kMainTitle)) << logs();
-    ASSERT_TRUE(waitForFile(lockPath())) << "the player took no lock in the private TMPDIR";
+    ASSERT_TRUE(waitForFile(lockPath())) << "the player took no lock in its private runtime folder";
     crashed->kill(); // SIGKILL: no chance to release the lock
     ASSERT_TRUE(crashed->waitForFinished(10000));
     ASSERT_TRUE(QFile::exists(lockPath())) << "a killed player should leave its lock file behind";

@@ -49,9 +49,11 @@ protected:
             auto player = std::make_unique<QProcess>();
             const QString lockDir = dir_.filePath(QString("lock%1").arg(players.size()));
             QDir().mkpath(lockDir);
+            QFile::setPermissions(lockDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("QT_QPA_PLATFORM", "offscreen");
             env.insert("TMPDIR", lockDir);
+            env.insert("XDG_RUNTIME_DIR", lockDir);
             player->setProcessEnvironment(env);
             player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             player->start(ZELVORA_PLAYER, arguments);
