@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -122,6 +121,19 @@ std::string XWatcher::textProperty(uint32_t window, uint32_t property)
         return {};
     const char* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
     return std::string(data, size_t(xcb_get_property_value_length(reply.get())));
+}
+
+bool XWatcher::hasState(uint32_t window, const char* state)
+{
+    auto reply = owned(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int n = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(held, held + n, atom(state)) != held + n;
 }
 
 void XWatcher::record(uint32_t window)

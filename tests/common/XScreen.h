@@ -68,6 +68,9 @@ public:
 
     bool isViewable(uint32_t window);
 
+    // Whether `window`'s _NET_WM_STATE holds the atom named `state`.
+    bool hasState(uint32_t window, const char* state);
+
     // Gives `window` the keyboard focus, as a click on it would, and presses
     // and releases the Return key on the server's keyboard.
     bool focusAndPressReturn(uint32_t window);

@@ -189,6 +189,15 @@ TEST_P(SecondInstance, IsWarnedAndEndsWhileTheFirstPlaysOn)
     EXPECT_EQ(viewableMainWindows(), 1);
 }
 
+TEST_F(InstanceCheck, MainWindowStaysOutOfTheTaskBar)
+{
+    QProcess* player = startPlayer(QStringLiteral("player"));
+    const auto main = waitForWindow(player, kMainTitle);
+    ASSERT_TRUE(main) << logs();
+    EXPECT_TRUE(x_->hasState(main->id, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(x_->hasState(main->id, "_NET_WM_STATE_SKIP_PAGER"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, SecondInstance,
                          ::testing::Values(SecondStart{"NoPath", false},
                                            SecondStart{"WithMediaPath", true}),
