@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -169,6 +170,35 @@ GstBusSyncReply keepNews(GstBus*, GstMessage* msg, gpointer)
     }
 }
 
+// Every element inside `bin`, at any depth, each with a reference that the
+// caller drops.
+std::vector<GstElement*> elementsOf(GstElement* bin)
+{
+    std::vector<GstElement*> out;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    for (bool done = false; !done;) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            out.push_back(GST_ELEMENT(g_value_dup_object(&item)));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            // The bin changed meanwhile: start over.
+            for (GstElement* e : out)
+                gst_object_unref(e);
+            out.clear();
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return out;
+}
+
 qint32 toMs(GstClockTime t)
 {
     const GstClockTime ms = t / GST_MSECOND;
@@ -323,28 +353,13 @@ GstElement* GstMediaDevice::Engine::findByFactory(const char* name) const
     if (!playbin)
         return nullptr;
     GstElement* found = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(playbin));
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done && !found) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* e = GST_ELEMENT(g_value_get_object(&item));
-            GstElementFactory* f = gst_element_get_factory(e);
-            if (f && g_strcmp0(GST_OBJECT_NAME(f), name) == 0)
-                found = GST_ELEMENT(gst_object_ref(e));
-            g_value_reset(&item);
-            break;
-        }
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-        }
+    for (GstElement* e : elementsOf(playbin)) {
+        GstElementFactory* f = gst_element_get_factory(e);
+        if (!found && f && g_strcmp0(GST_OBJECT_NAME(f), name) == 0)
+            found = e;
+        else
+            gst_object_unref(e);
     }
-    g_value_unset(&item);
-    gst_iterator_free(it);
     return found;
 }
 
@@ -355,44 +370,25 @@ GstElement* GstMediaDevice::Engine::findByFactory(const char* name) const
 GstClockTime GstMediaDevice::Engine::estimateDuration() const
 {
     const GType parseType = g_type_from_name("GstBaseParse");
-    if (!parseType)
-        return 0;
     GstClockTime best = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(playbin));
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* e = GST_ELEMENT(g_value_get_object(&item));
-            if (g_type_is_a(G_OBJECT_TYPE(e), parseType)) {
-                GstPad* sink = gst_element_get_static_pad(e, "sink");
-                GstPad* src = gst_element_get_static_pad(e, "src");
-                gint64 bytes = 0;
-                gint64 t = 0;
-                if (sink && src && gst_pad_peer_query_duration(sink, GST_FORMAT_BYTES, &bytes)
-                    && bytes > 0
-                    && gst_pad_query_convert(src, GST_FORMAT_BYTES, bytes, GST_FORMAT_TIME, &t)
-                    && t > 0)
-                    best = std::max(best, static_cast<GstClockTime>(t));
-                if (sink)
-                    gst_object_unref(sink);
-                if (src)
-                    gst_object_unref(src);
-            }
-            g_value_reset(&item);
-            break;
+    for (GstElement* e : elementsOf(playbin)) {
+        if (parseType && g_type_is_a(G_OBJECT_TYPE(e), parseType)) {
+            GstPad* sink = gst_element_get_static_pad(e, "sink");
+            GstPad* src = gst_element_get_static_pad(e, "src");
+            gint64 bytes = 0;
+            gint64 t = 0;
+            if (sink && src && gst_pad_peer_query_duration(sink, GST_FORMAT_BYTES, &bytes)
+                && bytes > 0
+                && gst_pad_query_convert(src, GST_FORMAT_BYTES, bytes, GST_FORMAT_TIME, &t)
+                && t > 0)
+                best = std::max(best, static_cast<GstClockTime>(t));
+            if (sink)
+                gst_object_unref(sink);
+            if (src)
+                gst_object_unref(src);
         }
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
-            best = 0;
-            break;
-        default:
-            done = true;
-        }
+        gst_object_unref(e);
     }
-    g_value_unset(&item);
-    gst_iterator_free(it);
     return best;
 }
 
