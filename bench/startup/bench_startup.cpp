@@ -30,6 +30,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "XScreen.h"
+
 #include <xcb/xcb.h>
 
 using Clock = std::chrono::steady_clock;
@@ -54,44 +56,6 @@ void stop(QProcess& p)
     p.kill();
     p.waitForFinished(10000);
 }
-
-// A private Xvfb on a free display number (-displayfd writes the number to
-// our stdout once the server accepts connections).
-class Xvfb {
-public:
-    bool start()
-    {
-        server_.setChildProcessModifier(killWithUs);
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        while (!out.contains('\n') && server_.waitForReadyRead(10000))
-            out += server_.readAllStandardOutput();
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        if (ok)
-            display_ = QStringLiteral(":%1").arg(n);
-        return ok;
-    }
-    ~Xvfb()
-    {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(5000))
-                stop(server_);
-        }
-    }
-    QString display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
 
 // Hears every top-level window being mapped on the display.
 class MapListener {
@@ -395,18 +359,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_startup: no scratch folder\n");
         return 2;
     }
-    QFile::setPermissions(QDir(scratch.path()).filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     b.scratch = scratch.path();
 
-    Xvfb xvfb;
+    std::optional<zelvora::x11::Xvfb> xvfb;
     b.display = cli.value(displayOpt);
     if (b.display.isEmpty()) {
-        if (!xvfb.start()) {
+        xvfb.emplace();
+        if (xvfb->display().isEmpty()) {
             std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
             return 2;
         }
-        b.display = xvfb.display();
+        b.display = xvfb->display();
     }
     MapListener x(b.display);
     if (!x.ok()) {

@@ -250,7 +250,6 @@ struct GstMediaDevice::Engine {
     QByteArray path;
     bool open = false;
     bool ended = false;
-    bool playing = false;
     GstClockTime length = 0; // 0 while unknown
     GstClockTime base = 0;
     GstClockTime lastPosition = 0;
@@ -264,6 +263,7 @@ struct GstMediaDevice::Engine {
     bool checkEnd = false;
     GstClockTime playedUs = 0;       // wall time spent playing since the seek
     GstClockTime playingSinceUs = 0; // when playing last began; 0 while not
+    bool playing() const { return playingSinceUs != 0; }
 };
 
 GstMediaDevice::Engine::~Engine()
@@ -311,7 +311,7 @@ void GstMediaDevice::Engine::reset()
     // as news about the next one.
     if (playbin)
         gst_element_set_state(playbin, GST_STATE_NULL);
-    open = ended = playing = seeking = checkEnd = false;
+    open = ended = seeking = checkEnd = false;
     length = base = lastPosition = seekTarget = 0;
     playedUs = playingSinceUs = 0;
 }
@@ -574,7 +574,6 @@ void GstMediaDevice::Engine::seekTo(GstClockTime target, bool playOn)
 void GstMediaDevice::Engine::play()
 {
     setState(GST_STATE_PLAYING);
-    playing = true;
     if (!playingSinceUs)
         playingSinceUs = nowUs();
 }
@@ -597,7 +596,6 @@ bool GstMediaDevice::Engine::pause()
 // Stops the clock of endedTooSoon(); the engine is paused or at its end.
 void GstMediaDevice::Engine::halt()
 {
-    playing = false;
     if (playingSinceUs) {
         playedUs += nowUs() - playingSinceUs;
         playingSinceUs = 0;
@@ -629,7 +627,7 @@ GstClockTime GstMediaDevice::Engine::reachable() const
 void GstMediaDevice::Engine::seekAfresh()
 {
     const GstClockTime target = seekTarget;
-    const bool wasPlaying = playing;
+    const bool wasPlaying = playing();
     playOnRecovery = wasPlaying;
     if (!openPath(path))
         return;
@@ -819,7 +817,7 @@ void GstMediaDevice::doPrev()
     // A medium that has ended waits at the beginning for "play".
     if (!e.ready() || (e.ended && !e.pause()))
         return;
-    e.seekTo(0, e.playing);
+    e.seekTo(0, e.playing());
 }
 
 void GstMediaDevice::doSeek()
