@@ -2,12 +2,17 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
+#include "app/Fonts.h"
+#include "app/Label.h"
 #include "app/LineShape.h"
+#include "app/PictureBox.h"
 #include "app/Program.h"
 #include "app/Services.h"
+#include "app/Skin.h"
 #include "app/Twips.h"
 #include "playback/MediaDevice.h"
 #include "playback/Transport.h"
@@ -15,17 +20,46 @@
 namespace zelvora {
 
 namespace {
-// The main window's face is 401 × 312 pixels.
-constexpr int kFaceWidth = 401;
-constexpr int kFaceHeight = 312;
+
+// The face is 401 × 312 pixels; the window takes the skin's own size at load.
+const QSize kFaceSize(401, 312);
 const QColor kBodyGreen(51, 255, 51);
+
+// The hot-spots' rectangles in twips (left, top, width, height), by index.
+constexpr std::array<std::array<int, 4>, Form1::kHotSpots> kHotSpotTwips = {{
+    {240, 4200, 435, 345},  // open file
+    {360, 3120, 375, 495},  // mute
+    {360, 2400, 330, 495},  // media folder
+    {360, 1800, 405, 420},  // playlist
+    {360, 1080, 450, 420},  // effects
+    {400, 360, 690, 420},   // keep on top
+    {1080, 1920, 150, 795}, // hide the tool column
+    {1800, 4350, 375, 255}, // back
+    {2130, 4350, 375, 255}, // play
+    {3240, 4350, 375, 255}, // stop
+    {2880, 4350, 375, 255}, // pause
+}};
+
+void setTextColour(QLabel& label, QColor colour)
+{
+    QPalette p = label.palette();
+    p.setColor(QPalette::WindowText, colour);
+    label.setPalette(p);
+}
+
 } // namespace
 
 Form1::Form1(std::unique_ptr<MediaDevice> device)
     : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("ZelvoraPlayer"));
+    setWindowIcon(ProgramIcon());
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The whole face is the skin; nothing needs clearing before it is drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFont(SongFont(12));
+    resize(kFaceSize);
 
     device_ = device.release();
     device_->setParent(this);
@@ -34,26 +68,105 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
     connect(device_, &MediaDevice::pauseClick, this, &Form1::DevicePause);
     connect(device_, &MediaDevice::stopClick, this, &Form1::DeviceStop);
 
-    lblFilename_ = new QLabel(this);
-    lblFilename_->setObjectName(QStringLiteral("Lblfilename"));
-    // Its design size. It grows to fit its caption when a medium is
-    // published; a size given now also spares the start-up the font metrics.
-    lblFilename_->setGeometry(Px(1200), Px(120), Px(90), Px(180));
-    lblFilename_->setAttribute(Qt::WA_TranslucentBackground);
-
-    line3_ = new LineShape(this, QLineF(480, 3240, 675, 3480), QColor(255, 0, 0), 2);
-    line3_->setObjectName(QStringLiteral("Line3"));
+    createControls();
 }
 
 Form1::~Form1() = default;
 
+QLabel& Form1::Lblfilename() { return *lblFilename_; }
+
+// Later controls lie above earlier ones: the hot-spots above the seek area,
+// the lines above the screen.
+void Form1::createControls()
+{
+    picMainSkin_ = new PictureBox(this, QStringLiteral("picMainSkin"),
+                                  PxRect(7710, 0, 4695, 4215), Qt::white);
+    picMainSkin_->hide();
+
+    picture1_ = new PictureBox(this, QStringLiteral("Picture1"), PxRect(1260, 420, 4575, 3735),
+                               Qt::black);
+
+    label4_ = new Label(this, QStringLiteral("Label4"), PxRect(1200, 4170, 4455, 195));
+
+    label3_ = new Label(this, QStringLiteral("Label3"), PxRect(5640, 0, 195, 360));
+    label2_ = new Label(this, QStringLiteral("Label2"), PxRect(5280, 0, 195, 360));
+    for (Label* corner : {label3_, label2_}) {
+        corner->setFont(SongFont(24, true));
+        corner->setAlignment(Qt::AlignCenter);
+        setTextColour(*corner, QColor(255, 0, 0));
+    }
+    label3_->setText(QStringLiteral("+"));
+    label2_->setText(QStringLiteral("-"));
+    connect(label3_, &Label::mouseMoved, this, [this] { label3_->setToolTip(QStringLiteral("关闭")); });
+    connect(label2_, &Label::mouseMoved, this, [this] { label2_->setToolTip(QStringLiteral("最小化")); });
+    connect(label3_, &Label::clicked, this, &Form1::endAtOnce);
+    connect(label2_, &Label::clicked, this, &Form1::minimise);
+
+    createHotSpots();
+
+    lblFilename_ = new Label(this, QStringLiteral("Lblfilename"), PxRect(1200, 120, 90, 180));
+
+    label9_ = new Label(this, QStringLiteral("Label9"), PxRect(120, 120, 480, 240));
+    label9_->setFont(SongFont(16));
+    setTextColour(*label9_, QColor(255, 255, 0));
+    label9_->setText(QStringLiteral("泽沃"));
+
+    line1_ = new LineShape(this, QLineF(1215, 4230, 5880, 4230), QColor(255, 0, 255), 1);
+    line1_->setObjectName(QStringLiteral("Line1"));
+    line2_ = new LineShape(this, QLineF(1220, 4230, 1215, 4230), QColor(255, 0, 0), 4,
+                           LineShape::Pen::Inverting);
+    line2_->setObjectName(QStringLiteral("Line2"));
+
+    label10_ = new Label(this, QStringLiteral("Label10"), PxRect(4800, 4350, 300, 210));
+    setTextColour(*label10_, QColor(0, 0, 255));
+
+    line3_ = new LineShape(this, QLineF(480, 3240, 675, 3480), QColor(255, 0, 0), 2);
+    line3_->setObjectName(QStringLiteral("Line3"));
+
+    image1_ = new QLabel(this);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setGeometry(PxRect(6600, 3960, 480, 480));
+    image1_->setPixmap(ProgramIconPixmap());
+}
+
+void Form1::createHotSpots()
+{
+    for (int i = 0; i < kHotSpots; ++i) {
+        const auto& t = kHotSpotTwips[i];
+        auto* spot = new Label(this, QStringLiteral("Label1_%1").arg(i),
+                               PxRect(t[0], t[1], t[2], t[3]));
+        connect(spot, &Label::clicked, this, [this, i] { runHotSpot(i); });
+        connect(spot, &Label::mouseMoved, this, [this, i] { frameHotSpot(i); });
+        hotSpots_[i] = spot;
+    }
+}
+
 void Form1::load()
 {
-    setFixedSize(kFaceWidth, kFaceHeight);
+    applySkin(LoadSkinBitmap());
     centreOnScreen();
     line3_->hide();
     RestartAtEnd = false;
     NotOnTop = true;
+}
+
+void Form1::applySkin(const QImage& skin)
+{
+    picMainSkin_->setPicture(skin);
+    background_ = QPixmap::fromImage(skin);
+    setFixedSize(skin.isNull() ? kFaceSize : picMainSkin_->size());
+    // A skin of a single colour gives no shape: the window stays rectangular.
+    if (const auto region = MakeSkinRegion(picMainSkin_->surface()))
+        setMask(*region);
+    else
+        clearMask();
+    // The surface was only needed to read the shape from.
+    picMainSkin_->setPicture(QImage());
+}
+
+void Form1::WaiGuan1()
+{
+    setMask(QRegion(WaiGuanPolygon(), Qt::OddEvenFill) & QRegion(rect()));
 }
 
 void Form1::centreOnScreen()
@@ -65,11 +178,68 @@ void Form1::centreOnScreen()
     move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
 }
 
-void Form1::paintEvent(QPaintEvent*)
+void Form1::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kBodyGreen);
+    if (background_.isNull())
+        painter.fillRect(event->rect(), kBodyGreen);
+    else
+        painter.drawPixmap(event->rect(), background_, event->rect());
 }
+
+// A move over the window's own surface, where no control lies.
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    clearHotSpotFrames();
+}
+
+void Form1::runHotSpot(int index)
+{
+    switch (index) {
+    case 0: xOpen(); break;
+    case 1: XSilent(); break;
+    case 2: OpenMuiscFolder(); break;
+    case 3:
+        ShowPlaylist();
+        // The playlist window's first showing turns restarting on; the
+        // hot-spot means "play through the list".
+        RestartAtEnd = false;
+        break;
+    case 4: ToggleEffect(); break;
+    case 5: ToggleTopmost(); break;
+    case 6: WaiGuan1(); break;
+    case 7: DevicePrev(0); break;
+    case 8: DevicePlay(0); break;
+    case 9: DeviceStop(0); break;
+    case 10: DevicePause(0); break;
+    default: break;
+    }
+}
+
+void Form1::frameHotSpot(int index)
+{
+    hotSpots_[index]->setToolTip(QString::fromUtf8(kHotSpotTips[index]));
+    for (int j = 0; j < kHotSpots; ++j) {
+        if (j != index)
+            hotSpots_[j]->setBorder(false);
+    }
+    hotSpots_[index]->setBorder(true);
+}
+
+void Form1::clearHotSpotFrames()
+{
+    for (Label* spot : hotSpots_)
+        spot->setBorder(false);
+}
+
+void Form1::minimise()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+    hide();
+}
+
+void Form1::endAtOnce() { EndProgram(); }
 
 void Form1::xOpen()
 {

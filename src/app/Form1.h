@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <memory>
+
+#include <QPixmap>
 
 #include "app/Window.h"
 
@@ -8,27 +11,49 @@ class QLabel;
 
 namespace zelvora {
 
+class Label;
 class LineShape;
 class MediaDevice;
+class PictureBox;
 
-// The main window: the media device lives here, with the now-playing caption,
-// the mute mark and the transport commands.
+// The main window: a painted skin cut to its own outline, with transparent
+// hot-spots over the painted buttons. The media device lives here, with the
+// now-playing caption, the progress line and the mute mark.
 class Form1 : public Window {
     Q_OBJECT
 public:
+    static constexpr int kHotSpots = 11;
+
     explicit Form1(std::unique_ptr<MediaDevice> device);
     ~Form1() override;
 
     void load() override;
 
+    // The skin becomes the window's face, size and shape. A skin of a single
+    // colour leaves the window rectangular.
+    void applySkin(const QImage& skin);
+
     MediaDevice& MMControl1() { return *device_; }
-    QLabel& Lblfilename() { return *lblFilename_; }
+    PictureBox& picMainSkin() { return *picMainSkin_; }
+    PictureBox& Picture1() { return *picture1_; }
+    Label& Label1(int index) { return *hotSpots_.at(index); }
+    Label& Label2() { return *label2_; }
+    Label& Label3() { return *label3_; }
+    Label& Label4() { return *label4_; }
+    Label& Label9() { return *label9_; }
+    Label& Label10() { return *label10_; }
+    QLabel& Lblfilename();
+    LineShape& Line1() { return *line1_; }
+    LineShape& Line2() { return *line2_; }
     LineShape& Line3() { return *line3_; }
+    QLabel& Image1() { return *image1_; }
 
     // The open-file dialog, then the chosen medium.
     void xOpen();
     // Mute on or off; the mute mark shows while muted.
     void XSilent();
+    // Gives the window the fixed polygon shape without the tool column.
+    void WaiGuan1();
 
     // The device's transport buttons; the cancel argument is never read.
     void DevicePrev(short cancel);
@@ -41,18 +66,51 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void createControls();
+    void createHotSpots();
     void centreOnScreen();
 
+    void runHotSpot(int index);
+    void frameHotSpot(int index);
+    void clearHotSpotFrames();
+    void minimise();
+    void endAtOnce();
+
+    // Operations of windows and effects that are not built yet.
+    void OpenMuiscFolder() {}
+    void ShowPlaylist() {}
+    void ToggleEffect() {}
+    void ToggleTopmost() {}
+
     MediaDevice* device_;
-    QLabel* lblFilename_;
+    QPixmap background_;
+    PictureBox* picMainSkin_;
+    PictureBox* picture1_;
+    std::array<Label*, kHotSpots> hotSpots_{};
+    Label* label2_;
+    Label* label3_;
+    Label* label4_;
+    Label* label9_;
+    Label* label10_;
+    Label* lblFilename_;
+    LineShape* line1_;
+    LineShape* line2_;
     LineShape* line3_;
+    QLabel* image1_;
 };
 
 // The filters of the open-file dialog, in order, and the one shown first.
 inline constexpr const char* kOpenDialogFilter =
     "AllFile|*.*|WavFile|*.wav|Mp3File|*.mp3|AviFile|*.avi|WmvFile|*.wmv|";
 inline constexpr int kOpenDialogFilterIndex = 1;
+
+// The hot-spots' tooltips, by index.
+inline constexpr std::array<const char*, Form1::kHotSpots> kHotSpotTips = {
+    "打开文件", "静音", "选择音乐文件夹", "播放列表", "可视效果", "最前端显示",
+    "隐藏主工具栏", "后退", "播放", "停止", "暂停",
+};
 
 } // namespace zelvora

@@ -6,8 +6,8 @@
 
 namespace zelvora {
 
-LineShape::LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx)
-    : QWidget(parent), colour_(colour), widthPx_(widthPx)
+LineShape::LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx, Pen pen)
+    : QWidget(parent), colour_(colour), widthPx_(widthPx), pen_(pen)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -33,6 +33,10 @@ void LineShape::paintEvent(QPaintEvent*)
     QPen pen(colour_, widthPx_);
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
+    // Qt paints a child over what its parent and lower siblings have just
+    // drawn into the same buffer, so inverting here inverts what lies beneath.
+    if (pen_ == Pen::Inverting)
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     const QPointF origin = pos();
     painter.drawLine(line_.p1() / kTwipsPerPixel - origin, line_.p2() / kTwipsPerPixel - origin);
 }

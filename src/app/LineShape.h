@@ -12,7 +12,14 @@ namespace zelvora {
 class LineShape : public QWidget {
     Q_OBJECT
 public:
-    LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx);
+    enum class Pen {
+        Solid,
+        // Every pixel under the line shows in its inverse colour, whatever
+        // the pen's colour, so the line stands out on any background.
+        Inverting,
+    };
+
+    LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx, Pen pen = Pen::Solid);
 
     QLineF line() const { return line_; }
     void setLine(QLineF twips);
@@ -24,6 +31,7 @@ private:
     QLineF line_;
     QColor colour_;
     int widthPx_;
+    Pen pen_;
 };
 
 } // namespace zelvora

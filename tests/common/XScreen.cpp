@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <xcb/xcb.h>
+#include <xcb/shape.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -226,6 +227,43 @@ bool XWatcher::focusAndPressReturn(uint32_t window)
     auto focus = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
                                                  nullptr));
     return focus != nullptr;
+}
+
+std::optional<std::vector<QRect>> XWatcher::boundingShape(uint32_t window)
+{
+    if (!connection_)
+        return std::nullopt;
+    auto reply = owned(xcb_shape_get_rectangles_reply(
+        connection_, xcb_shape_get_rectangles(connection_, window, XCB_SHAPE_SK_BOUNDING),
+        nullptr));
+    if (!reply)
+        return std::nullopt;
+    std::vector<QRect> out;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+    const int n = xcb_shape_get_rectangles_rectangles_length(reply.get());
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+    return out;
+}
+
+bool XWatcher::clickAt(uint32_t window, QPoint local)
+{
+    if (!connection_)
+        return false;
+    auto at = owned(xcb_translate_coordinates_reply(
+        connection_,
+        xcb_translate_coordinates(connection_, window, root_, int16_t(local.x()),
+                                  int16_t(local.y())),
+        nullptr));
+    if (!at)
+        return false;
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x,
+                        at->dst_y, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_),
+                                                 nullptr));
+    return pointer != nullptr;
 }
 
 } // namespace zelvora::x11

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 struct xcb_connection_t;
@@ -74,6 +76,15 @@ public:
     // Gives `window` the keyboard focus, as a click on it would, and presses
     // and releases the Return key on the server's keyboard.
     bool focusAndPressReturn(uint32_t window);
+
+    // The shape the server clips `window` to, as its rectangles in the
+    // window's own pixels; nothing when the server cannot say. A window
+    // without a shape of its own reports its full rectangle.
+    std::optional<std::vector<QRect>> boundingShape(uint32_t window);
+
+    // Moves the server's pointer to `local` in `window`'s pixels and clicks
+    // the left button there, as a user would.
+    bool clickAt(uint32_t window, QPoint local);
 
 private:
     void readPending();

@@ -1,100 +1,22 @@
 // Runs the real player on a private X server and checks what a user sees when
 // a second copy is started: a warning box, and after answering it the second
 // copy is gone while the first plays on.
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <memory>
-#include <optional>
-#include <ostream>
-#include <string>
-#include <vector>
-
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
-#include "XScreen.h"
-
-using namespace std::chrono_literals;
-using zelvora::x11::MappedWindow;
-using zelvora::x11::XWatcher;
-using zelvora::x11::Xvfb;
+#include "PlayerFixture.h"
 
 namespace {
 
-const std::string kMainTitle = "ZelvoraPlayer";
+using namespace zelvora::testing;
+
 const std::string kWarningTitle = "警告";
 
-// Generous: a cold player on a loaded CI machine, not a speed target.
-constexpr auto kWindowWait = 20s;
-
-class InstanceCheck : public ::testing::Test {
+class InstanceCheck : public PlayerFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(work_.isValid());
-        ASSERT_TRUE(QDir(work_.path()).mkpath(QStringLiteral("tmp")));
-        // A runtime folder must be the user's alone.
-        QFile::setPermissions(privateTemp(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_FALSE(xvfb_.display().isEmpty()) << "Xvfb did not start:\n"
-                                                << xvfb_.log().toStdString();
-        x_ = std::make_unique<XWatcher>(xvfb_.display());
-        ASSERT_TRUE(x_->connected()) << "cannot connect to " << xvfb_.display().toStdString();
-    }
-
-    void TearDown() override
-    {
-        for (auto& p : players_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-        }
-        players_.clear();
-        x_.reset();
-    }
-
-    // The private runtime folder holds the player's lock, so a player the
-    // developer happens to be running cannot turn these copies into second
-    // instances.
-    QString privateTemp() const { return work_.filePath(QStringLiteral("tmp")); }
-
     QString lockPath() const
     {
         return QDir(privateTemp()).filePath(QStringLiteral("zelvora-player.lock"));
-    }
-
-    QProcess* startPlayer(const QString& name, const QStringList& args = {})
-    {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xvfb_.display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TMPDIR"), privateTemp());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), privateTemp());
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->setStandardOutputFile(work_.filePath(name + QStringLiteral(".log")));
-        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        p->start(QStringLiteral(ZELVORA_PLAYER), args);
-        p->waitForStarted(10000);
-        logNames_ << name;
-        players_.push_back(std::move(p));
-        return players_.back().get();
-    }
-
-    std::optional<MappedWindow> waitForWindow(const QProcess* owner, const std::string& title)
-    {
-        const qint64 pid = owner->processId();
-        return x_->waitForMapped(
-            [&](const MappedWindow& w) { return w.pid == pid && w.title == title; }, kWindowWait);
     }
 
     // Answers the warning the way a user does: focus it and press Return.
@@ -117,8 +39,6 @@ protected:
         return QFile::exists(path);
     }
 
-    bool stillRunning(QProcess* p) { return p->state() == QProcess::Running && !p->waitForFinished(300); }
-
     int viewableMainWindows()
     {
         x_->drain();
@@ -129,24 +49,6 @@ protected:
         }
         return n;
     }
-
-    // Everything the players printed, for failure messages.
-    std::string logs() const
-    {
-        std::string out;
-        for (const QString& name : logNames_) {
-            QFile f(work_.filePath(name + QStringLiteral(".log")));
-            if (f.open(QIODevice::ReadOnly))
-                out += "\n--- " + name.toStdString() + " ---\n" + f.readAll().toStdString();
-        }
-        return out;
-    }
-
-    QTemporaryDir work_;
-    Xvfb xvfb_;
-    std::unique_ptr<XWatcher> x_;
-    std::vector<std::unique_ptr<QProcess>> players_;
-    QStringList logNames_;
 };
 
 struct SecondStart {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLabel>
+
+namespace zelvora {
+
+// A label laid over the skin. It may be transparent, yet it takes every mouse
+// event over its whole rectangle and keeps it from the window beneath, so a
+// move over a label never counts as a move over the window's own surface.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    // `geometry` is in pixels from the parent's top-left corner.
+    Label(QWidget* parent, const QString& name, const QRect& geometry);
+
+    // The single-line frame that marks a hovered hot-spot.
+    void setBorder(bool on);
+    bool hasBorder() const { return frameShape() != QFrame::NoFrame; }
+
+signals:
+    // A left-button press and release over the label.
+    void clicked();
+    void doubleClicked();
+    void mouseMoved(QPoint pos);
+    void mouseReleased(Qt::MouseButton button, QPointF pos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    bool leftPressed_ = false;
+};
+
+} // namespace zelvora

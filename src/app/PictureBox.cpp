@@ -1,0 +1,74 @@
+#include "app/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace zelvora {
+
+PictureBox::PictureBox(QWidget* parent, const QString& name, const QRect& geometry,
+                       QColor background)
+    : QWidget(parent), background_(background)
+{
+    setObjectName(name);
+    // Everything shown comes from the surface; Qt need not clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setGeometry(geometry);
+    Cls();
+}
+
+void PictureBox::setPicture(const QImage& picture)
+{
+    if (picture.isNull()) {
+        surface_ = QImage();
+        update();
+        return;
+    }
+    surface_ = picture.convertToFormat(QImage::Format_RGB32);
+    resize(surface_.size());
+    update();
+}
+
+void PictureBox::endDrawing(const QRect& changed) { update(changed); }
+
+void PictureBox::Cls()
+{
+    if (surface_.size() != size())
+        surface_ = QImage(size(), QImage::Format_RGB32);
+    surface_.fill(background_);
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (surface_.isNull())
+        painter.fillRect(event->rect(), background_);
+    else
+        painter.drawImage(event->rect(), surface_, event->rect());
+}
+
+void PictureBox::resizeEvent(QResizeEvent*)
+{
+    if (surface_.isNull() || surface_.size() == size())
+        return;
+    // Keep what was drawn where it still fits.
+    QImage grown(size(), QImage::Format_RGB32);
+    grown.fill(background_);
+    QPainter(&grown).drawImage(0, 0, surface_);
+    surface_ = grown;
+}
+
+// The surface takes the mouse like any control: a move over it is not a move
+// over the window beneath.
+void PictureBox::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void PictureBox::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit doubleClicked();
+}
+
+} // namespace zelvora

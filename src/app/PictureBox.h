@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace zelvora {
+
+// A surface that keeps what is drawn on it: drawing goes into its own image,
+// and painting the widget only shows that image, so nothing is lost when the
+// window is covered, hidden or reshaped. Its pixels can be read back.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    // `geometry` is in pixels from the parent's top-left corner.
+    PictureBox(QWidget* parent, const QString& name, const QRect& geometry, QColor background);
+
+    // Replaces the surface with `picture` and takes its size. A null picture
+    // releases the surface's memory; the box keeps its size and shows its
+    // background until something is drawn again.
+    void setPicture(const QImage& picture);
+    const QImage& surface() const { return surface_; }
+
+    // Draw on the surface; the widget repaints what changed.
+    QImage& beginDrawing()
+    {
+        if (surface_.isNull())
+            Cls();
+        return surface_;
+    }
+    void endDrawing(const QRect& changed);
+
+    // Clears the surface to the background colour.
+    void Cls();
+    QColor backColor() const { return background_; }
+
+signals:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage surface_;
+    QColor background_;
+};
+
+} // namespace zelvora
