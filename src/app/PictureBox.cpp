@@ -29,8 +29,6 @@ void PictureBox::setPicture(const QImage& picture)
     update();
 }
 
-void PictureBox::endDrawing(const QRect& changed) { update(changed); }
-
 void PictureBox::Cls()
 {
     if (surface_.size() != size())

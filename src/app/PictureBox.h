@@ -21,15 +21,6 @@ public:
     void setPicture(const QImage& picture);
     const QImage& surface() const { return surface_; }
 
-    // Draw on the surface; the widget repaints what changed.
-    QImage& beginDrawing()
-    {
-        if (surface_.isNull())
-            Cls();
-        return surface_;
-    }
-    void endDrawing(const QRect& changed);
-
     // Clears the surface to the background colour.
     void Cls();
     QColor backColor() const { return background_; }
