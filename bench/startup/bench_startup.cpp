@@ -7,7 +7,6 @@
 //
 // Exit status: 0 all measured and within target, 1 measured but a target
 // missed, 2 could not measure.
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -32,8 +31,6 @@
 
 #include "XScreen.h"
 
-#include <xcb/xcb.h>
-
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -57,98 +54,22 @@ void stop(QProcess& p)
     p.waitForFinished(10000);
 }
 
-// Hears every top-level window being mapped on the display.
-class MapListener {
-public:
-    explicit MapListener(const QString& display)
-    {
-        int screen = 0;
-        c_ = xcb_connect(display.toLocal8Bit().constData(), &screen);
-        if (xcb_connection_has_error(c_))
-            return;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-        for (int i = 0; i < screen && it.rem; ++i)
-            xcb_screen_next(&it);
-        root_ = it.data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-        const char* name = "_NET_WM_NAME";
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        if (reply) {
-            netWmName_ = reply->atom;
-            std::free(reply);
-        }
-        ok_ = true;
-    }
-    ~MapListener()
-    {
-        if (c_)
-            xcb_disconnect(c_);
-    }
-    bool ok() const { return ok_; }
+using zelvora::x11::MappedWindow;
+using zelvora::x11::XWatcher;
 
-    // Forgets the maps of earlier rounds.
-    void discardPending()
-    {
-        sync();
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_))
-            std::free(e);
-    }
-
-    // The moment a window titled `title` was mapped, or nothing after `timeout`.
-    // The clock is read as soon as the event arrives; the title is asked for
-    // only afterwards.
-    std::optional<Clock::time_point> waitForMap(const char* title, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-                const auto at = Clock::now();
-                xcb_window_t mapped = XCB_NONE;
-                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-                    auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                    if (m->event == root_)
-                        mapped = m->window;
-                }
-                std::free(e);
-                if (mapped != XCB_NONE && titleOf(mapped) == title)
-                    return at;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || xcb_connection_has_error(c_))
-                return std::nullopt;
-            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-            ::poll(&p, 1, int(left.count()));
-        }
-    }
-
-private:
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-
-    std::string titleOf(xcb_window_t w)
-    {
-        for (xcb_atom_t prop : {xcb_atom_t(netWmName_), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
-            auto* r = xcb_get_property_reply(
-                c_, xcb_get_property(c_, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-            if (!r)
-                continue;
-            std::string s(static_cast<const char*>(xcb_get_property_value(r)),
-                          size_t(xcb_get_property_value_length(r)));
-            std::free(r);
-            if (!s.empty())
-                return s;
-        }
-        return {};
-    }
-
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t root_ = XCB_NONE;
-    xcb_atom_t netWmName_ = XCB_NONE;
-    bool ok_ = false;
-};
+// The moment `p`'s main window was mapped, or nothing after `timeout`. The
+// watcher reads the clock as soon as the map arrives, before it asks the
+// window anything.
+std::optional<Clock::time_point> waitForMainWindow(XWatcher& x, const QProcess& p,
+                                                   std::chrono::milliseconds timeout)
+{
+    const qint64 pid = p.processId();
+    const auto w = x.waitForMapped(
+        [&](const MappedWindow& m) { return m.pid == pid && m.title == kMainTitle; }, timeout);
+    if (!w)
+        return std::nullopt;
+    return w->seenAt;
+}
 
 struct Bench {
     QString player;
@@ -183,16 +104,16 @@ double percentile(std::vector<double> v, double q)
 }
 
 // Returns 0, 1 or 2 as the exit status.
-int benchStartup(const Bench& b, MapListener& x, int runs)
+int benchStartup(const Bench& b, XWatcher& x, int runs)
 {
     std::vector<double> ms;
     for (int i = -1; i < runs; ++i) { // round -1 warms the page cache; not counted
         QTemporaryDir tmp(QDir(b.scratch).filePath(QStringLiteral("tmp-XXXXXX")));
         QProcess p;
-        x.discardPending();
+        x.forgetMapped();
         const auto t0 = Clock::now();
         b.startPlayer(p, tmp.path(), {});
-        const auto mapped = x.waitForMap(kMainTitle, 10s);
+        const auto mapped = waitForMainWindow(x, p, 10s);
         stop(p);
         if (!mapped) {
             std::fprintf(stderr, "bench_startup: the main window did not appear within 10 s\n");
@@ -270,13 +191,13 @@ struct Memory {
     bool decoder = false;
 };
 
-std::optional<Memory> measureMemory(const Bench& b, MapListener& x, const QStringList& args, int settleSeconds)
+std::optional<Memory> measureMemory(const Bench& b, XWatcher& x, const QStringList& args, int settleSeconds)
 {
     QTemporaryDir tmp(QDir(b.scratch).filePath(QStringLiteral("tmp-XXXXXX")));
     QProcess p;
-    x.discardPending();
+    x.forgetMapped();
     b.startPlayer(p, tmp.path(), args);
-    if (!x.waitForMap(kMainTitle, 10s)) {
+    if (!waitForMainWindow(x, p, 10s)) {
         stop(p);
         return std::nullopt;
     }
@@ -302,7 +223,7 @@ std::optional<Memory> measureMemory(const Bench& b, MapListener& x, const QStrin
     return m;
 }
 
-int benchMemory(const Bench& b, MapListener& x, int mp3Seconds, int settleSeconds)
+int benchMemory(const Bench& b, XWatcher& x, int mp3Seconds, int settleSeconds)
 {
     const QString mp3 = QDir(b.scratch).filePath(QStringLiteral("tone.mp3"));
     if (!makeMp3(mp3, mp3Seconds)) {
@@ -371,8 +292,8 @@ int main(int argc, char** argv)
         }
         b.display = xvfb->display();
     }
-    MapListener x(b.display);
-    if (!x.ok()) {
+    XWatcher x(b.display);
+    if (!x.connected()) {
         std::fprintf(stderr, "bench_startup: cannot connect to %s\n", qPrintable(b.display));
         return 2;
     }

@@ -59,7 +59,6 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFont(SongFont(12));
-    resize(kFaceSize);
 
     device_ = device.release();
     device_->setParent(this);
@@ -126,7 +125,8 @@ void Form1::createControls()
     image1_ = new QLabel(this);
     image1_->setObjectName(QStringLiteral("Image1"));
     image1_->setGeometry(PxRect(6600, 3960, 480, 480));
-    image1_->setPixmap(ProgramIconPixmap());
+    // The window's own icon, so the file is decoded once for both.
+    image1_->setPixmap(windowIcon().pixmap(QSize(32, 32)));
 }
 
 void Form1::createHotSpots()

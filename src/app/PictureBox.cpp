@@ -46,17 +46,6 @@ void PictureBox::paintEvent(QPaintEvent* event)
         painter.drawImage(event->rect(), surface_, event->rect());
 }
 
-void PictureBox::resizeEvent(QResizeEvent*)
-{
-    if (surface_.isNull() || surface_.size() == size())
-        return;
-    // Keep what was drawn where it still fits.
-    QImage grown(size(), QImage::Format_RGB32);
-    grown.fill(background_);
-    QPainter(&grown).drawImage(0, 0, surface_);
-    surface_ = grown;
-}
-
 // The surface takes the mouse like any control: a move over it is not a move
 // over the window beneath.
 void PictureBox::mouseMoveEvent(QMouseEvent* event) { event->accept(); }

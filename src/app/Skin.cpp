@@ -1,7 +1,5 @@
 #include "app/Skin.h"
 
-#include <QPixmap>
-
 // The resources live in the core library; a static library must register
 // them by hand, and the registration has to be named outside any namespace.
 static void registerResources()
@@ -28,12 +26,6 @@ QIcon ProgramIcon()
     icon.addFile(QStringLiteral(":/icon/16"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icon/32"), QSize(32, 32));
     return icon;
-}
-
-QPixmap ProgramIconPixmap()
-{
-    registerResources();
-    return QPixmap(QStringLiteral(":/icon/32"));
 }
 
 std::vector<QRect> SkinRuns(const QImage& surface)

@@ -18,7 +18,6 @@ QImage LoadSkinBitmap();
 // The program icon, 32 × 32 with a hand-drawn 16 × 16 companion, for the
 // window and the tray.
 QIcon ProgramIcon();
-QPixmap ProgramIconPixmap();
 
 // Every run of non-background pixels on every row of `surface`, as rectangles
 // one pixel high, top to bottom and left to right. The background is the

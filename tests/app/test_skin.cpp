@@ -172,7 +172,7 @@ TEST(ProgramIcon, HasBothTraySizes)
     const QList<QSize> sizes = icon.availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
-    EXPECT_EQ(ProgramIconPixmap().size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).size(), QSize(32, 32));
 }
 
 // --- made-up skins -----------------------------------------------------------

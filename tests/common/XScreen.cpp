@@ -137,12 +137,13 @@ bool XWatcher::hasState(uint32_t window, const char* state)
     return std::find(held, held + n, atom(state)) != held + n;
 }
 
-void XWatcher::record(uint32_t window)
+void XWatcher::record(uint32_t window, std::chrono::steady_clock::time_point seenAt)
 {
     // Asked at once, while the window is surely still there: a process that
     // is about to end takes its windows with it.
     MappedWindow w;
     w.id = window;
+    w.seenAt = seenAt;
     auto pid = owned(xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, window, netWmPid_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
@@ -157,10 +158,11 @@ void XWatcher::record(uint32_t window)
 void XWatcher::readPending()
 {
     while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+        const auto seenAt = std::chrono::steady_clock::now();
         if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
             if (m->event == root_)
-                record(m->window);
+                record(m->window, seenAt);
         }
         std::free(e);
     }
@@ -170,6 +172,12 @@ void XWatcher::drain()
 {
     if (connection_)
         readPending();
+}
+
+void XWatcher::forgetMapped()
+{
+    drain();
+    mapped_.clear();
 }
 
 std::optional<MappedWindow> XWatcher::waitForMapped(

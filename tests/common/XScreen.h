@@ -41,6 +41,8 @@ struct MappedWindow {
     uint32_t id = 0;
     qint64 pid = 0; // _NET_WM_PID, 0 when absent
     std::string title; // _NET_WM_NAME (UTF-8), else WM_NAME
+    // When the map reached us, read before the questions above were asked.
+    std::chrono::steady_clock::time_point seenAt;
 };
 
 // Watches a display's root for top-level windows being mapped, and types on
@@ -63,6 +65,9 @@ public:
 
     // Reads whatever events have arrived, without waiting.
     void drain();
+
+    // Reads what has arrived and forgets every map recorded so far.
+    void forgetMapped();
 
     // Every top-level map recorded so far.
     const std::vector<MappedWindow>& mapped() const { return mapped_; }
@@ -88,7 +93,7 @@ public:
 
 private:
     void readPending();
-    void record(uint32_t window);
+    void record(uint32_t window, std::chrono::steady_clock::time_point seenAt);
     uint32_t atom(const char* name);
     std::string textProperty(uint32_t window, uint32_t property);
 
