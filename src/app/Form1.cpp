@@ -1,21 +1,29 @@
 #include "app/Form1.h"
 
+#include <algorithm>
+
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
+#include "app/FileDrops.h"
 #include "app/Fonts.h"
 #include "app/Label.h"
+#include "app/ListBox.h"
 #include "app/LineShape.h"
 #include "app/PictureBox.h"
 #include "app/Program.h"
+#include "app/Random.h"
 #include "app/Services.h"
 #include "app/Skin.h"
 #include "app/Twips.h"
 #include "playback/MediaDevice.h"
+#include "playback/StatusTick.h"
 #include "playback/Transport.h"
+#include "playlist/Form4.h"
 
 namespace zelvora {
 
@@ -66,6 +74,8 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
     connect(device_, &MediaDevice::playClick, this, &Form1::DevicePlay);
     connect(device_, &MediaDevice::pauseClick, this, &Form1::DevicePause);
     connect(device_, &MediaDevice::stopClick, this, &Form1::DeviceStop);
+    connect(device_, &MediaDevice::statusUpdate, this, &Form1::statusTick);
+    setAcceptDrops(true);
 
     createControls();
 }
@@ -84,8 +94,11 @@ void Form1::createControls()
 
     picture1_ = new PictureBox(this, QStringLiteral("Picture1"), PxRect(1260, 420, 4575, 3735),
                                Qt::black);
+    picture1_->setAcceptDrops(true);
+    connect(picture1_, &PictureBox::filesDropped, this, &DropOnMainWindow);
 
     label4_ = new Label(this, QStringLiteral("Label4"), PxRect(1200, 4170, 4455, 195));
+    connect(label4_, &Label::mouseReleased, this, &Form1::seekOnRelease);
 
     label3_ = new Label(this, QStringLiteral("Label3"), PxRect(5640, 0, 195, 360));
     label2_ = new Label(this, QStringLiteral("Label2"), PxRect(5280, 0, 195, 360));
@@ -144,6 +157,7 @@ void Form1::createHotSpots()
 void Form1::load()
 {
     applySkin(LoadSkinBitmap());
+    closeSideWindows();
     centreOnScreen();
     line3_->hide();
     RestartAtEnd = false;
@@ -167,6 +181,14 @@ void Form1::applySkin(const QImage& skin)
 void Form1::WaiGuan1()
 {
     setMask(QRegion(WaiGuanPolygon(), Qt::OddEvenFill) & QRegion(rect()));
+}
+
+// Side windows left from an earlier main window close, and so save what they
+// hold; none is made here.
+void Form1::closeSideWindows()
+{
+    if (Form4* playlist = form4IfExists())
+        playlist->close();
 }
 
 void Form1::centreOnScreen()
@@ -194,6 +216,21 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
     clearHotSpotFrames();
 }
 
+void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+void Form1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    DropOnMainWindow(paths);
+}
+
 void Form1::runHotSpot(int index)
 {
     switch (index) {
@@ -201,7 +238,7 @@ void Form1::runHotSpot(int index)
     case 1: XSilent(); break;
     case 2: OpenMuiscFolder(); break;
     case 3:
-        ShowPlaylist();
+        zelvora::ShowPlaylist();
         // The playlist window's first showing turns restarting on; the
         // hot-spot means "play through the list".
         RestartAtEnd = false;
@@ -274,5 +311,54 @@ void Form1::DevicePrev(short) { device_->Command(QStringLiteral("prev")); }
 void Form1::DevicePlay(short) { device_->Command(QStringLiteral("play")); }
 void Form1::DevicePause(short) { device_->Command(QStringLiteral("pause")); }
 void Form1::DeviceStop(short) { device_->Command(QStringLiteral("stop")); }
+
+void Form1::statusTick()
+{
+    const qint32 a = WholeSeconds(device_->length());
+    const qint32 b = WholeSeconds(device_->position());
+    LengthSecs = a;
+    PositionSecs = b;
+    if (a == b) {
+        if (RestartAtEnd) {
+            DevicePrev(0);
+            DevicePlay(0);
+        } else {
+            playNextAtEnd();
+        }
+    }
+    // Both marks show the medium as it was read above, even when another
+    // has just been opened.
+    label10_->setText(RemainingTimeCaption(a, b));
+    drawProgress(a, b);
+}
+
+// Opens a randomly drawn playlist entry. Asking for the count is the
+// playlist window's first use when it does not exist yet.
+void Form1::playNextAtEnd()
+{
+    Randomize();
+    const int n = form4().List1().ListCount();
+    if (n == 0)
+        return;
+    const int row = std::min(n - 1, static_cast<int>(Rnd() * n));
+    OpenMedia(form4().List1().List(row));
+    ShowNowPlaying();
+}
+
+void Form1::drawProgress(qint32 lengthSecs, qint32 positionSecs)
+{
+    QLineF l = line2_->line();
+    l.setP2(QPointF(line1_->line().x1() + ProgressReachTwips(lengthSecs, positionSecs), l.y2()));
+    line2_->setLine(l);
+}
+
+void Form1::seekOnRelease(Qt::MouseButton button, QPointF pos)
+{
+    if (button != Qt::LeftButton)
+        return;
+    device_->setTo(SeekTargetMs(pos.x() * kTwipsPerPixel, device_->length()));
+    device_->Command(QStringLiteral("seek"));
+    device_->Command(QStringLiteral("play"));
+}
 
 } // namespace zelvora

@@ -61,12 +61,24 @@ public:
     void DevicePause(short cancel);
     void DeviceStop(short cancel);
 
+    // The device's status event: follows the medium, and at its end starts
+    // it again or draws another from the playlist.
+    void statusTick();
+
     // True while the window is not kept above others.
     bool NotOnTop = true;
+
+    // The medium's length and position in whole seconds, as the last status
+    // tick read them.
+    qint32 LengthSecs = 0;
+    qint32 PositionSecs = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -78,10 +90,14 @@ private:
     void clearHotSpotFrames();
     void minimise();
     void endAtOnce();
+    void closeSideWindows();
+
+    void playNextAtEnd();
+    void drawProgress(qint32 lengthSecs, qint32 positionSecs);
+    void seekOnRelease(Qt::MouseButton button, QPointF pos);
 
     // Operations of windows and effects that are not built yet.
     void OpenMuiscFolder() {}
-    void ShowPlaylist() {}
     void ToggleEffect() {}
     void ToggleTopmost() {}
 

@@ -1,7 +1,10 @@
 #include "app/PictureBox.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "app/FileDrops.h"
 
 namespace zelvora {
 
@@ -56,6 +59,22 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
     emit doubleClicked();
+}
+
+// Drops are taken only once the owner asks for them with setAcceptDrops.
+void PictureBox::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+void PictureBox::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void PictureBox::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit filesDropped(paths);
 }
 
 } // namespace zelvora

@@ -8,6 +8,7 @@
 #include "app/Services.h"
 #include "playback/MediaDevice.h"
 #include "playback/Transport.h"
+#include "playlist/Form4.h"
 
 namespace zelvora {
 
@@ -20,7 +21,7 @@ WindowSlot<Form1>& form1Slot()
     static WindowSlot<Form1> slot([] {
         auto* w = new Form1(services().makeMediaDevice());
         // Closed from outside (the session ending, say): the program goes with it.
-        QObject::connect(w, &Window::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(w, &Window::closed, qApp, &QuitProgram, Qt::QueuedConnection);
         return w;
     });
     return slot;
@@ -63,10 +64,29 @@ void CheckSingleInstance()
     form1().show();
 }
 
-void EndProgram() { services().endProgram(); }
+// Ending at once closes no window, so the playlist window's own save would
+// never run; the list is written here instead, or its changes would be lost.
+void SavePlaylistIfOpen()
+{
+    if (Form4* playlist = form4IfExists())
+        playlist->WriteList();
+}
+
+void EndProgram()
+{
+    SavePlaylistIfOpen();
+    services().endProgram();
+}
+
+void QuitProgram()
+{
+    SavePlaylistIfOpen();
+    QCoreApplication::quit();
+}
 
 void DiscardWindows()
 {
+    DiscardPlaylistWindow();
     form1Slot().discard();
     RestartAtEnd = false;
 }

@@ -27,8 +27,13 @@ void Main(const QString& commandLineText);
 // the main window.
 void CheckSingleInstance();
 
-// Ends the program at once.
+// Ends the program at once. Only the playlist is saved first, when its
+// window is open.
 void EndProgram();
+
+// Ends the program through the event loop, as when the desktop asks it to
+// close; the playlist is saved first, when its window is open.
+void QuitProgram();
 
 // Destroys every window without its closing step and forgets it, so that the
 // next use starts afresh. For tests, which start the program many times in

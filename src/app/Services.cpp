@@ -1,5 +1,8 @@
 #include "app/Services.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include "platform/GstMediaDevice.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
@@ -15,7 +18,13 @@ Services desktopServices()
     s.showWarning = &platform::ShowWarningBox;
     s.anotherInstanceRunning = &platform::AnotherInstanceRunning;
     s.endProgram = [] { platform::EndProcessNow(0); };
+    s.programFolder = [] { return QCoreApplication::applicationDirPath(); };
     return s;
+}
+
+QString ProgramFile(const QString& name)
+{
+    return QDir::toNativeSeparators(services().programFolder() + QLatin1Char('/') + name);
 }
 
 Services& services()

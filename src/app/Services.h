@@ -32,7 +32,13 @@ struct Services {
 
     // Ends the program at once: no window runs its closing step.
     std::function<void()> endProgram;
+
+    // The folder that holds the program and its two data files.
+    std::function<QString()> programFolder;
 };
+
+// The full path of a data file kept in the program folder.
+QString ProgramFile(const QString& name);
 
 // The services in use; the real desktop ones unless a test replaced them.
 Services& services();

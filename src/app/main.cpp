@@ -5,6 +5,7 @@
 #include "app/Program.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/Process.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv)
 {
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // The main window hides in the tray and side windows come and go; the
     // program ends only when it is told to.
     QApplication::setQuitOnLastWindowClosed(false);
+    zelvora::platform::OnTerminationRequest(&zelvora::QuitProgram);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "app/Services.h"
@@ -10,7 +12,8 @@
 namespace zelvora::fakes {
 
 // Runs each test against a fresh program: fake device, scripted dialogs and
-// instance check, and an end that is only recorded.
+// instance check, an end that is only recorded, and an empty program folder
+// of its own.
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,6 +36,8 @@ protected:
         };
         services().anotherInstanceRunning = [this] { return anotherInstance; };
         services().endProgram = [this] { ++ends; };
+        // The data files go to a folder of the test's own.
+        services().programFolder = [this] { return programFolder.path(); };
     }
 
     void TearDown() override
@@ -50,6 +55,7 @@ protected:
     QStringList warnings;
     bool anotherInstance = false;
     int ends = 0;
+    QTemporaryDir programFolder;
 
 private:
     Services saved_;

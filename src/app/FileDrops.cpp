@@ -1,0 +1,35 @@
+#include "app/FileDrops.h"
+
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace zelvora {
+
+QStringList DroppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty())
+            paths << QDir::toNativeSeparators(path);
+    }
+    return paths;
+}
+
+void AcceptFileDrag(QDragMoveEvent* event)
+{
+    if (DroppedFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+} // namespace zelvora

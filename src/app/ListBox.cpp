@@ -1,0 +1,131 @@
+#include "app/ListBox.h"
+
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QStringListModel>
+
+#include "app/FileDrops.h"
+
+namespace zelvora {
+
+ListBox::ListBox(QWidget* parent, const QString& name, const QRect& geometry)
+    : QListView(parent), model_(new QStringListModel(this))
+{
+    setObjectName(name);
+    setGeometry(geometry);
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line of text: the view need not measure each of
+    // thousands of rows.
+    setUniformItemSizes(true);
+    // The drop lands on the rows' area, which hands it on to this view.
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+bool ListBox::AddItem(const QString& text)
+{
+    const int n = model_->rowCount();
+    if (n >= kMaxRows || (accepts_ && !accepts_(text)))
+        return false;
+    model_->insertRows(n, 1);
+    model_->setData(model_->index(n), text);
+    return true;
+}
+
+void ListBox::AddItems(const QStringList& texts)
+{
+    if (model_->rowCount() != 0) {
+        for (const QString& text : texts)
+            AddItem(text);
+        return;
+    }
+    // Filling an empty list in one go spares the view a relayout per row.
+    QStringList rows;
+    rows.reserve(std::min<qsizetype>(texts.size(), kMaxRows));
+    for (const QString& text : texts) {
+        if (rows.size() == kMaxRows)
+            break;
+        if (!accepts_ || accepts_(text))
+            rows << text;
+    }
+    model_->setStringList(rows);
+}
+
+void ListBox::RemoveItem(int index)
+{
+    if (index >= 0 && index < model_->rowCount())
+        model_->removeRows(index, 1);
+}
+
+int ListBox::ListCount() const { return model_->rowCount(); }
+
+QString ListBox::List(int index) const
+{
+    return model_->index(index).data().toString();
+}
+
+QStringList ListBox::rows() const { return model_->stringList(); }
+
+int ListBox::ListIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void ListBox::setListIndex(int index)
+{
+    if (index < 0 || index >= model_->rowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    setCurrentIndex(model_->index(index));
+}
+
+// Only the left button chooses a row; the right one acts on the row already
+// chosen, so it must not move the choice first.
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mouseReleaseEvent(event);
+    else
+        event->accept();
+    emit buttonReleased(event->button());
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+    emit doubleClickedAnywhere();
+}
+
+void ListBox::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+void ListBox::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void ListBox::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit filesDropped(paths);
+}
+
+} // namespace zelvora

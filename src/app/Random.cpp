@@ -1,0 +1,29 @@
+#include "app/Random.h"
+
+#include <chrono>
+
+#include <QRandomGenerator>
+
+namespace zelvora {
+
+namespace {
+
+QRandomGenerator& generator()
+{
+    static QRandomGenerator g(1u);
+    return g;
+}
+
+} // namespace
+
+void Randomize()
+{
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    generator().seed(static_cast<quint32>(now ^ (now >> 32)));
+}
+
+double Rnd() { return generator().generateDouble(); }
+
+void SeedRandom(unsigned seed) { generator().seed(seed); }
+
+} // namespace zelvora

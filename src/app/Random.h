@@ -1,0 +1,17 @@
+#pragma once
+
+namespace zelvora {
+
+// The program's one random generator, shared by the end-of-track draw and
+// the effects.
+
+// Seeds the generator afresh from the clock.
+void Randomize();
+
+// The next value, uniform in [0, 1).
+double Rnd();
+
+// Seeds the generator with a fixed value, so a test can replay a sequence.
+void SeedRandom(unsigned seed);
+
+} // namespace zelvora

@@ -1,0 +1,204 @@
+// The status tick: whole seconds, the end of a track, the remaining-time
+// caption, the progress mark and the seek, against the fake device.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/Label.h"
+#include "app/LineShape.h"
+#include "app/ListBox.h"
+#include "common/ProgramFixture.h"
+#include "playback/StatusTick.h"
+#include "playlist/Form4.h"
+#include "playlist/PlaylistFile.h"
+
+using namespace zelvora;
+
+namespace {
+
+TEST(WholeSeconds, HalvesGoToTheEvenNeighbour)
+{
+    const std::pair<qint32, qint32> cases[] = {
+        {0, 0},         {499, 0},      {500, 0},        {501, 1},         {1500, 2},
+        {2500, 2},      {9500, 10},    {10500, 10},     {11500, 12},      {32767499, 32767},
+        // Past the 16-bit range the count goes on in 32 bits.
+        {32767500, 32768}, {36000000, 36000}, {2147483647, 2147484},
+    };
+    for (const auto& [ms, secs] : cases)
+        EXPECT_EQ(WholeSeconds(ms), secs) << ms;
+}
+
+TEST(RemainingTimeCaption, TellsTheSecondsLeftInMinutesCutToTwoPlaces)
+{
+    struct Case {
+        qint32 a, b;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {90, 0, "1.51"},   {200, 0, "3.35"},    {10, 10, "0.01"},     {0, 0, "0.01"},
+        {59, 0, "1.00"},   {3599, 0, "60.00"},  {40000, 0, "666.68"}, {10, 11, "0.00"},
+        {10, 13, "-0.04"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemainingTimeCaption(c.a, c.b), QString(c.caption)) << c.a << " " << c.b;
+}
+
+TEST(SeekTarget, ScalesTheClickToTheWiderSeekWidth)
+{
+    EXPECT_EQ(SeekTargetMs(2430, 200000), 100000);
+    EXPECT_EQ(SeekTargetMs(0, 200000), 0);
+    EXPECT_EQ(SeekTargetMs(4440, 100000), 91358);
+    EXPECT_EQ(SeekTargetMs(1, 2430), 0) << "0.5 ms rounds to the even 0";
+    EXPECT_EQ(SeekTargetMs(3, 2430), 2) << "1.5 ms rounds to the even 2";
+    EXPECT_EQ(SeekTargetMs(1e9, 2147483647), 2147483647) << "held to 32 bits";
+}
+
+class StatusTick : public fakes::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        form1();
+    }
+
+    void tick(qint32 lengthMs, qint32 positionMs)
+    {
+        device->fakeLength = lengthMs;
+        device->fakePosition = positionMs;
+        device->commands.clear();
+        form1().statusTick();
+    }
+
+    QString playlistFile() const { return programFolder.filePath(kPlaylistFileName); }
+};
+
+TEST_F(StatusTick, EndOfTrackByWholeSeconds)
+{
+    struct Case {
+        qint32 length, position;
+        bool finished;
+    };
+    const Case cases[] = {
+        {10500, 9499, false}, {10500, 9500, true}, {11500, 11499, false},
+        {11500, 11500, true}, {0, 0, true},        {200000, 100000, false},
+        {40000000, 39999999, true}, {40000000, 39998000, false},
+    };
+    RestartAtEnd = true;
+    for (const Case& c : cases) {
+        tick(c.length, c.position);
+        EXPECT_EQ(device->commands,
+                  c.finished ? QStringList({"prev", "play"}) : QStringList())
+            << c.length << " at " << c.position;
+        EXPECT_EQ(form1().LengthSecs, WholeSeconds(c.length));
+        EXPECT_EQ(form1().PositionSecs, WholeSeconds(c.position));
+    }
+    EXPECT_EQ(form4IfExists(), nullptr) << "restarting never touches the playlist";
+}
+
+TEST_F(StatusTick, ShuffleDrawsAPlaylistEntryAndItsLoadStepTurnsRestartingOn)
+{
+    ASSERT_TRUE(WritePlaylistFile(playlistFile(), {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+    RestartAtEnd = false;
+    tick(0, 0);
+    ASSERT_NE(form4IfExists(), nullptr);
+    EXPECT_FALSE(form4().isVisible());
+    EXPECT_EQ(device->commands, QStringList({"close", "open", "play"}));
+    EXPECT_TRUE(form4().List1().rows().contains(device->openedFile));
+    EXPECT_TRUE(RestartAtEnd);
+    EXPECT_TRUE(form1().Lblfilename().text().endsWith("   正在播放"));
+
+    // Every row can come up, and nothing else does.
+    QSet<QString> drawn;
+    for (int i = 0; i < 300 && drawn.size() < 3; ++i) {
+        RestartAtEnd = false;
+        tick(5000, 5000);
+        drawn << device->openedFile;
+    }
+    EXPECT_EQ(drawn, QSet<QString>({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+}
+
+TEST_F(StatusTick, EmptyPlaylistOpensNothingButTheMarksStillMove)
+{
+    RestartAtEnd = false;
+    tick(30000, 30000);
+    EXPECT_TRUE(device->commands.isEmpty());
+    EXPECT_EQ(form4().List1().ListCount(), 0);
+    EXPECT_EQ(form1().Label10().text(), QString("0.01"));
+    EXPECT_TRUE(RestartAtEnd) << "the load step ran";
+}
+
+TEST_F(StatusTick, CaptionAndProgressMark)
+{
+    Form1& f = form1();
+    const double start = f.Line1().line().x1();
+    RestartAtEnd = true;
+
+    tick(90000, 0);
+    EXPECT_EQ(f.Label10().text(), QString("1.51"));
+    EXPECT_DOUBLE_EQ(f.Line2().line().x2(), start + 1.0 / 91 * 4680);
+
+    tick(200000, 0);
+    EXPECT_EQ(f.Label10().text(), QString("3.35"));
+
+    tick(200000, 100000);
+    EXPECT_DOUBLE_EQ(f.Line2().line().x2(), start + 101.0 / 201 * 4680);
+    EXPECT_EQ(f.Line2().line().x1(), 1220) << "only the end point moves";
+
+    tick(200000, 200000);
+    EXPECT_EQ(f.Label10().text(), QString("0.01"));
+    EXPECT_DOUBLE_EQ(f.Line2().line().x2(), start + 4680);
+}
+
+TEST_F(StatusTick, MarksShowTheTrackThatEndedEvenWhenAnotherWasDrawn)
+{
+    ASSERT_TRUE(WritePlaylistFile(playlistFile(), {"/m/next.mp3"}));
+    RestartAtEnd = false;
+    tick(120000, 120000);
+    EXPECT_EQ(device->openedFile, QString("/m/next.mp3"));
+    EXPECT_EQ(form1().Label10().text(), QString("0.01"));
+    EXPECT_DOUBLE_EQ(form1().Line2().line().x2(), form1().Line1().line().x1() + 4680);
+}
+
+TEST_F(StatusTick, PlayingTrackGetsNoCommands)
+{
+    RestartAtEnd = true;
+    tick(200000, 50000);
+    EXPECT_TRUE(device->commands.isEmpty()) << "a pause or stop must hold";
+}
+
+TEST_F(StatusTick, TicksComeFromTheDeviceOnceAMediumIsPublished)
+{
+    RestartAtEnd = true;
+    device->fakeLength = 60000;
+    device->fakePosition = 0;
+    OpenMedia("/m/a.mp3");
+    ShowNowPlaying();
+    QTRY_COMPARE_WITH_TIMEOUT(form1().Label10().text(), QString("1.01"), 2000);
+}
+
+TEST_F(StatusTick, LeftReleaseOverTheSeekAreaSeeks)
+{
+    Form1& f = form1();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    device->fakeLength = 200000;
+    struct Case {
+        Qt::MouseButton button;
+        int xPx;
+        QStringList commands;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, 162, {"seek 100000", "play"}}, // 2430 twips: half way
+        {Qt::LeftButton, 0, {"seek 0", "play"}},
+        {Qt::LeftButton, 296, {"seek 182716", "play"}}, // the right end: about 91 %
+        {Qt::RightButton, 162, {}},
+        {Qt::MiddleButton, 162, {}},
+    };
+    for (const Case& c : cases) {
+        device->commands.clear();
+        QTest::mouseClick(&f.Label4(), c.button, Qt::NoModifier, QPoint(c.xPx, 6));
+        EXPECT_EQ(device->commands, c.commands) << c.xPx << " button " << int(c.button);
+    }
+}
+
+} // namespace

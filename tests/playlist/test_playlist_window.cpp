@@ -1,0 +1,405 @@
+// The playlist window: when it comes into being and what that does, its
+// buttons, the list's mouse rules, drops, and the save on every way out.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+#include "app/Label.h"
+#include "app/ListBox.h"
+#include "app/PictureBox.h"
+#include "common/ProgramFixture.h"
+#include "playlist/Form4.h"
+#include "playlist/PlaylistFile.h"
+
+using namespace zelvora;
+
+namespace {
+
+const QColor kIdle(0, 255, 0);
+const QColor kHovered(0, 255, 255);
+
+QColor background(const QWidget& w) { return w.palette().color(QPalette::Window); }
+
+std::unique_ptr<QMimeData> filesData(const QStringList& paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
+}
+
+// Delivers a drop the way the desktop does: enter, then drop. Returns whether
+// the target took the drag.
+bool drop(QWidget& target, const QMimeData& data)
+{
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &dropped);
+    return enter.isAccepted();
+}
+
+class PlaylistWindow : public fakes::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        form1();
+        device->commands.clear();
+    }
+
+    QString file() const { return programFolder.filePath(kPlaylistFileName); }
+
+    void savePlaylist(const QStringList& entries)
+    {
+        ASSERT_TRUE(WritePlaylistFile(file(), entries));
+    }
+
+    QStringList savedPlaylist() const
+    {
+        return ReadPlaylistFile(file()).value_or(QStringList{"<no file>"});
+    }
+
+    void click(QWidget& w, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(3, 3))
+    {
+        QTest::mouseClick(&w, button, Qt::NoModifier, at);
+    }
+
+    // A point over the i-th row of the list.
+    QPoint rowPoint(ListBox& list, int row)
+    {
+        return list.visualRect(list.model()->index(row, 0)).center();
+    }
+
+    Form4& openShown()
+    {
+        ShowPlaylist();
+        Form4& w = form4();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
+    }
+};
+
+// Every use that finds no window makes one, and its load step reads the file
+// once (a second reading would add the entries twice) and turns restarting on.
+TEST_F(PlaylistWindow, FirstUseByEachRoadRunsTheLoadStepOnce)
+{
+    struct Road {
+        const char* name;
+        std::function<void(Form1&)> use;
+        bool shown;
+        bool restartAfter;
+        QStringList dropped;
+    };
+    const QStringList dropped = {"/m/dropped.mp3"};
+    const std::vector<Road> roads = {
+        {"hot-spot", [](Form1& f) { emit f.Label1(3).clicked(); }, true, false, {}},
+        {"drop on the main window",
+         [&](Form1& f) { drop(f, *filesData(dropped)); }, true, true, dropped},
+        {"drop on the screen",
+         [&](Form1& f) { drop(f.Picture1(), *filesData(dropped)); }, true, true, dropped},
+        {"end-of-track draw",
+         [this](Form1& f) {
+             device->fakeLength = device->fakePosition = 0;
+             f.statusTick();
+         },
+         false, true, {}},
+        {"reading the list", [](Form1&) { form4().List1().ListCount(); }, false, true, {}},
+    };
+    const QStringList saved = {"/m/one.mp3", "/m/two.mp3"};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        DiscardPlaylistWindow();
+        savePlaylist(saved);
+        RestartAtEnd = false;
+
+        road.use(form1());
+        road.use(form1());
+
+        Form4* w = form4IfExists();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->isVisible(), road.shown);
+        EXPECT_EQ(w->List1().rows(), saved + road.dropped + road.dropped);
+        EXPECT_EQ(RestartAtEnd, road.restartAfter);
+        EXPECT_EQ(w->Label2().text(), QString("随机播放"));
+    }
+}
+
+TEST_F(PlaylistWindow, LayoutColoursAndLoadPlacement)
+{
+    Form1& f = form1();
+    Form4& w = form4();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.size(), QSize(193, 316));
+    EXPECT_EQ(w.pos(), QPoint(f.x() - 193 + 20, f.y() + 60));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(background(w), QColor(0, 192, 0));
+    EXPECT_EQ(w.List1().geometry(), QRect(8, 24, 177, 266));
+    EXPECT_EQ(w.Label3().geometry(), QRect(152, 294, 33, 17));
+    EXPECT_EQ(w.Label2().geometry(), QRect(8, 6, 50, 14));
+    EXPECT_EQ(w.Label1().geometry(), QRect(174, 2, 12, 21));
+    EXPECT_EQ(w.Label1().text(), QString("+"));
+    EXPECT_EQ(w.Label3().text(), QString("清除"));
+    EXPECT_EQ(w.Label1().palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (Label* b : {&w.Label1(), &w.Label2(), &w.Label3()}) {
+        EXPECT_EQ(background(*b), kIdle) << b->objectName().toStdString();
+        EXPECT_TRUE(b->autoFillBackground());
+        EXPECT_TRUE(b->hasBorder());
+    }
+}
+
+TEST_F(PlaylistWindow, ShowPlaylistDocksAtTheMainWindowsRightEdge)
+{
+    Form1& f = form1();
+    f.move(100, 120);
+    Form4& w = openShown();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.pos(), QPoint(100 + 401, 120));
+}
+
+TEST_F(PlaylistWindow, CloseSavesAndReopeningShowsTheSameRows)
+{
+    savePlaylist({"/m/one.mp3"});
+    Form4& w = openShown();
+    drop(*w.List1().viewport(), *filesData({"/m/two.mp3", "/m/三.wav"}));
+    click(w.Label1());
+    EXPECT_EQ(form4IfExists(), nullptr) << "closing ends the window";
+    EXPECT_EQ(savedPlaylist(), QStringList({"/m/one.mp3", "/m/two.mp3", "/m/三.wav"}));
+
+    Form4& again = openShown();
+    EXPECT_EQ(again.List1().rows(), savedPlaylist());
+    again.close();
+    EXPECT_EQ(savedPlaylist(), QStringList({"/m/one.mp3", "/m/two.mp3", "/m/三.wav"}));
+}
+
+TEST_F(PlaylistWindow, PlayModeSwitchGoesByItsCaption)
+{
+    emit form1().Label1(3).clicked();
+    Form4& w = form4();
+    EXPECT_EQ(w.Label2().text(), QString("随机播放"));
+    EXPECT_FALSE(RestartAtEnd) << "the hot-spot turns restarting off after the load step";
+
+    click(w.Label2());
+    EXPECT_EQ(w.Label2().text(), QString("重复播放"));
+    EXPECT_FALSE(RestartAtEnd);
+    click(w.Label2());
+    EXPECT_EQ(w.Label2().text(), QString("随机播放"));
+    EXPECT_TRUE(RestartAtEnd);
+
+    // Another window set the mode meanwhile: the caption still decides.
+    RestartAtEnd = false;
+    click(w.Label2());
+    EXPECT_EQ(w.Label2().text(), QString("重复播放"));
+    EXPECT_FALSE(RestartAtEnd);
+
+    w.close();
+    EXPECT_EQ(form4().Label2().text(), QString("随机播放")) << "a new window starts afresh";
+}
+
+TEST_F(PlaylistWindow, RemoveLastAndRemoveSelected)
+{
+    savePlaylist({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"});
+    Form4& w = openShown();
+    ListBox& list = w.List1();
+
+    click(w.Label3());
+    EXPECT_EQ(list.rows(), QStringList({"/m/a.mp3", "/m/b.mp3"}));
+
+    click(*list.viewport(), Qt::RightButton, rowPoint(list, 0));
+    EXPECT_EQ(list.ListCount(), 2) << "no row chosen: the right button removes nothing";
+
+    click(*list.viewport(), Qt::LeftButton, rowPoint(list, 0));
+    EXPECT_EQ(list.ListIndex(), 0);
+    EXPECT_EQ(list.ListCount(), 2) << "the left button never removes";
+    click(*list.viewport(), Qt::MiddleButton, rowPoint(list, 1));
+    EXPECT_EQ(list.ListCount(), 2);
+    EXPECT_EQ(list.ListIndex(), 0) << "only the left button chooses a row";
+
+    click(*list.viewport(), Qt::RightButton, rowPoint(list, 1));
+    EXPECT_EQ(list.rows(), QStringList({"/m/b.mp3"})) << "the chosen row goes, not the one under the pointer";
+
+    click(w.Label3());
+    click(w.Label3());
+    EXPECT_EQ(list.ListCount(), 0);
+}
+
+TEST_F(PlaylistWindow, DoubleClickPlaysTheChosenRow)
+{
+    savePlaylist({"/m/a.mp3", "/m/b song.mp3"});
+    Form4& w = openShown();
+    ListBox& list = w.List1();
+    const QPoint empty(20, list.viewport()->height() - 5);
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+    EXPECT_TRUE(device->commands.isEmpty()) << "nothing chosen, nothing to play";
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(list, 1));
+    EXPECT_EQ(device->openedFile, QString("/m/b song.mp3"));
+    EXPECT_EQ(device->commands, QStringList({"close", "open", "play"}));
+    EXPECT_EQ(form1().Lblfilename().text(), QString("b song.mp3   正在播放"));
+    EXPECT_EQ(device->statusInterval(), 50);
+}
+
+TEST_F(PlaylistWindow, FilesDroppedOnTheListAreAddedAndTheFirstPlays)
+{
+    savePlaylist({"/m/saved.mp3"});
+    Form4& w = openShown();
+    w.move(10, 10);
+    RestartAtEnd = false;
+
+    EXPECT_TRUE(drop(*w.List1().viewport(), *filesData({"/m/1.mp3", "/m/2.wav", "/m/3.mid"})));
+
+    EXPECT_EQ(w.List1().rows(), QStringList({"/m/saved.mp3", "/m/1.mp3", "/m/2.wav", "/m/3.mid"}));
+    EXPECT_EQ(device->openedFile, QString("/m/1.mp3"));
+    EXPECT_EQ(w.pos(), QPoint(10, 10));
+    EXPECT_FALSE(RestartAtEnd);
+}
+
+TEST_F(PlaylistWindow, FilesDroppedOnTheMainWindowOpenTheDockedPlaylist)
+{
+    savePlaylist({"/m/saved 1.mp3", "/m/saved 2.mp3"});
+    Form1& f = form1();
+    f.move(200, 100);
+
+    EXPECT_TRUE(drop(f, *filesData({"/m/new.mp3", "/m/newer.wav"})));
+
+    Form4* w = form4IfExists();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pos(), QPoint(200 + 401, 100));
+    EXPECT_EQ(w->List1().rows(),
+              QStringList({"/m/saved 1.mp3", "/m/saved 2.mp3", "/m/new.mp3", "/m/newer.wav"}));
+    EXPECT_EQ(device->openedFile, QString("/m/new.mp3"));
+    EXPECT_TRUE(RestartAtEnd) << "set by the load step the drop set off";
+}
+
+TEST_F(PlaylistWindow, DropsWithoutFilesAreRefusedEverywhere)
+{
+    auto text = std::make_unique<QMimeData>();
+    text->setText("/m/not a file drop.mp3");
+    auto picture = std::make_unique<QMimeData>();
+    picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    auto web = std::make_unique<QMimeData>();
+    web->setUrls({QUrl("https://example.com/song.mp3")});
+
+    Form1& f = form1();
+    for (const QMimeData* data : {text.get(), picture.get(), web.get()}) {
+        EXPECT_FALSE(drop(f, *data));
+        EXPECT_FALSE(drop(f.Picture1(), *data));
+    }
+    EXPECT_EQ(form4IfExists(), nullptr) << "no playlist window for a drop without files";
+
+    Form4& w = openShown();
+    for (const QMimeData* data : {text.get(), picture.get(), web.get()})
+        EXPECT_FALSE(drop(*w.List1().viewport(), *data));
+    EXPECT_EQ(w.List1().ListCount(), 0);
+    EXPECT_TRUE(device->commands.isEmpty());
+}
+
+TEST_F(PlaylistWindow, ListStopsAtItsCapacityAndRefusesLineFeeds)
+{
+    QStringList full;
+    for (int i = 0; i < kMaxPlaylistEntries; ++i)
+        full << QStringLiteral("/m/%1.mp3").arg(i);
+    savePlaylist(full);
+    Form4& w = openShown();
+    ASSERT_EQ(w.List1().ListCount(), 32767);
+
+    drop(*w.List1().viewport(), *filesData({"/m/one too many.mp3"}));
+    EXPECT_EQ(w.List1().ListCount(), 32767);
+    EXPECT_EQ(device->openedFile, QString("/m/one too many.mp3")) << "it still plays";
+
+    click(w.Label3());
+    drop(*w.List1().viewport(), *filesData({"/m/two\nlines.mp3", "/m/fits.mp3"}));
+    EXPECT_EQ(w.List1().ListCount(), 32767);
+    EXPECT_EQ(w.List1().List(32766), QString("/m/fits.mp3"));
+}
+
+TEST_F(PlaylistWindow, HoverTurnsAButtonCyanUntilThePointerCrossesTheSurface)
+{
+    Form4& w = openShown();
+    QTest::mouseMove(&w.Label1(), QPoint(3, 3));
+    EXPECT_EQ(background(w.Label1()), kHovered);
+    EXPECT_EQ(w.Label1().toolTip(), QString("关闭播放列表"));
+    QTest::mouseMove(&w.Label2(), QPoint(3, 3));
+    EXPECT_EQ(background(w.Label2()), kHovered);
+    EXPECT_EQ(w.Label2().toolTip(), QString("点击选择播放方式"));
+    QTest::mouseMove(&w.Label3(), QPoint(3, 3));
+    EXPECT_EQ(background(w.Label3()), kHovered);
+    EXPECT_TRUE(w.Label3().toolTip().isEmpty());
+
+    QTest::mouseMove(w.List1().viewport(), QPoint(20, 20));
+    EXPECT_EQ(background(w.Label1()), kHovered) << "the list is not the window's surface";
+
+    QTest::mouseMove(&w, QPoint(2, 300));
+    for (Label* b : {&w.Label1(), &w.Label2(), &w.Label3()})
+        EXPECT_EQ(background(*b), kIdle) << b->objectName().toStdString();
+}
+
+TEST_F(PlaylistWindow, LeftButtonDragMovesTheWindowAlone)
+{
+    Form1& f = form1();
+    Form4& w = openShown();
+    w.move(300, 200);
+    const QPoint mainAt = f.pos();
+
+    QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(2, 300));
+    QTest::mouseMove(&w, QPoint(40, 330));
+    QTest::mouseRelease(&w, Qt::RightButton, Qt::NoModifier, QPoint(40, 330));
+    EXPECT_EQ(w.pos(), QPoint(300, 200)) << "other buttons do not drag";
+
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, QPoint(2, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(32, 280), QPointF(332, 480), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(32, 280));
+    EXPECT_EQ(w.pos(), QPoint(330, 180));
+    EXPECT_EQ(f.pos(), mainAt);
+}
+
+// Ending at once closes no window; the list must be written first or the
+// changes since the window opened would be lost.
+TEST_F(PlaylistWindow, EveryWayOutSavesTheOpenPlaylist)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> end;
+    };
+    const std::vector<Way> ways = {
+        {"close button", [] { emit form1().Label3().clicked(); }},
+        {"end at once", [] { EndProgram(); }},
+        {"asked to quit", [] { QuitProgram(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        DiscardPlaylistWindow();
+        savePlaylist({"/m/saved.mp3"});
+        Form4& w = openShown();
+        drop(*w.List1().viewport(), *filesData({"/m/added.mp3"}));
+        const int endsBefore = ends;
+        way.end();
+        EXPECT_EQ(savedPlaylist(), QStringList({"/m/saved.mp3", "/m/added.mp3"}));
+        if (std::string(way.name) != "asked to quit") {
+            EXPECT_EQ(ends, endsBefore + 1);
+        }
+    }
+}
+
+TEST_F(PlaylistWindow, EndingWithoutAPlaylistWindowWritesNoFile)
+{
+    EndProgram();
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(QFile::exists(file()));
+}
+
+} // namespace
