@@ -254,6 +254,17 @@ std::optional<std::vector<QRect>> XWatcher::boundingShape(uint32_t window)
     return out;
 }
 
+std::optional<QPoint> XWatcher::screenPosition(uint32_t window)
+{
+    if (!connection_)
+        return std::nullopt;
+    auto at = owned(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    return QPoint(at->dst_x, at->dst_y);
+}
+
 bool XWatcher::clickAt(uint32_t window, QPoint local)
 {
     if (!connection_)

@@ -87,6 +87,9 @@ public:
     // without a shape of its own reports its full rectangle.
     std::optional<std::vector<QRect>> boundingShape(uint32_t window);
 
+    // Where `window`'s top-left corner lies on the screen.
+    std::optional<QPoint> screenPosition(uint32_t window);
+
     // Moves the server's pointer to `local` in `window`'s pixels and clicks
     // the left button there, as a user would.
     bool clickAt(uint32_t window, QPoint local);

@@ -2,7 +2,8 @@
 
 // Starts copies of the real player on a private X server, each with a private
 // runtime folder (where its instance lock lives) and a log of its own, and
-// watches that server's windows through xcb.
+// watches that server's windows through xcb. The player runs from a program
+// folder of the test's own, so its data files never touch the build's.
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -63,6 +64,10 @@ protected:
     // instances.
     QString privateTemp() const { return work_.filePath(QStringLiteral("tmp")); }
 
+    // The folder the player runs from, and keeps its data files in.
+    QString programFolder() const { return work_.filePath(QStringLiteral("program")); }
+    QString programFile(const QString& name) const { return programFolder() + '/' + name; }
+
     QProcess* startPlayer(const QString& name, const QStringList& args = {})
     {
         auto p = std::make_unique<QProcess>();
@@ -76,7 +81,12 @@ protected:
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->setStandardOutputFile(work_.filePath(name + QStringLiteral(".log")));
         p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        p->start(QStringLiteral(ZELVORA_PLAYER), args);
+        const QString program = programFile(QStringLiteral("zelvora-player"));
+        if (!QFile::exists(program)) {
+            QDir().mkpath(programFolder());
+            EXPECT_TRUE(QFile::copy(QStringLiteral(ZELVORA_PLAYER), program));
+        }
+        p->start(program, args);
         p->waitForStarted(10000);
         logNames_ << name;
         players_.push_back(std::move(p));
