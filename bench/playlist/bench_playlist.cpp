@@ -1,0 +1,150 @@
+// How long a full playlist (32,767 entries) takes to come in and go out:
+//  - the playlist window coming into being with it, from the file read to the
+//    window on screen with every row in its list (target: under 100 ms);
+//  - the file alone read into an empty list (for reference);
+//  - the whole list written back (target: under 50 ms).
+//
+//   bench_playlist [--runs N]
+//
+// Needs a display (bench/run gives it a private Xvfb). Exit status: 0 within
+// target, 1 over it, 2 when it cannot measure.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "app/Form1.h"
+#include "app/ListBox.h"
+#include "app/Program.h"
+#include "app/Services.h"
+#include "playback/MediaDevice.h"
+#include "playlist/Form4.h"
+#include "playlist/PlaylistFile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The window needs a device to exist; nothing is played here.
+class SilentDevice final : public zelvora::MediaDevice {
+public:
+    qint32 length() override { return 0; }
+    qint32 position() override { return 0; }
+
+protected:
+    void doClose() override {}
+    void doOpen() override {}
+    void doPlay() override {}
+    void doPause() override {}
+    void doStop() override {}
+    void doPrev() override {}
+    void doSeek() override {}
+    void applySilent(bool) override {}
+};
+
+struct Figures {
+    std::vector<double> ms;
+    double median() { std::sort(ms.begin(), ms.end()); return ms[ms.size() / 2]; }
+    double p95() { std::sort(ms.begin(), ms.end()); return ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]; }
+};
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool waitExposed(QWindow* w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!(w && w->isExposed()) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return w && w->isExposed();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "bench_playlist: no temporary folder\n");
+        return 2;
+    }
+    zelvora::services().programFolder = [&] { return folder.path(); };
+    zelvora::services().makeMediaDevice = [] { return std::make_unique<SilentDevice>(); };
+
+    QStringList entries;
+    for (int i = 0; i < zelvora::kMaxPlaylistEntries; ++i)
+        entries << QStringLiteral("/home/user/音乐/专辑 %1/第 %2 首 - a longer song title.mp3")
+                       .arg(i / 12)
+                       .arg(i % 12 + 1);
+    const QString file = folder.filePath(zelvora::kPlaylistFileName);
+    if (!zelvora::WritePlaylistFile(file, entries)) {
+        std::fprintf(stderr, "bench_playlist: cannot write %s\n", qPrintable(file));
+        return 2;
+    }
+    zelvora::form1().show();
+    if (!waitExposed(zelvora::form1().windowHandle())) {
+        std::fprintf(stderr, "bench_playlist: the main window never showed\n");
+        return 2;
+    }
+
+    Figures open, read, write;
+    for (int i = 0; i < runs; ++i) {
+        zelvora::DiscardPlaylistWindow();
+        QCoreApplication::processEvents();
+
+        auto start = Clock::now();
+        zelvora::ShowPlaylist();
+        zelvora::Form4& w = zelvora::form4();
+        if (!waitExposed(w.windowHandle()) || w.List1().ListCount() != entries.size()) {
+            std::fprintf(stderr, "bench_playlist: the playlist window did not show every row\n");
+            return 2;
+        }
+        open.ms.push_back(since(start));
+
+        start = Clock::now();
+        if (!w.WriteList()) {
+            std::fprintf(stderr, "bench_playlist: the write failed\n");
+            return 2;
+        }
+        write.ms.push_back(since(start));
+
+        zelvora::ListBox list(nullptr, QStringLiteral("list"), QRect(0, 0, 177, 266));
+        start = Clock::now();
+        if (const auto read = zelvora::ReadPlaylistFile(file))
+            list.AddItems(*read);
+        read.ms.push_back(since(start));
+        if (list.ListCount() != entries.size()) {
+            std::fprintf(stderr, "bench_playlist: the file lost rows\n");
+            return 2;
+        }
+    }
+
+    std::printf("%-40s %9s %9s %9s\n", "measure (32,767 entries)", "median", "p95", "target");
+    const double openMedian = open.median();
+    const double writeMedian = write.median();
+    std::printf("%-40s %7.1fms %7.1fms %9s\n", "read + playlist window on screen", openMedian,
+                open.p95(), "100ms");
+    std::printf("%-40s %7.1fms %7.1fms %9s\n", "read into an empty list", read.median(),
+                read.p95(), "-");
+    std::printf("%-40s %7.1fms %7.1fms %9s\n", "write the whole list", writeMedian, write.p95(),
+                "50ms");
+    std::printf("file: %lld bytes, runs: %d\n", static_cast<long long>(QFileInfo(file).size()), runs);
+    zelvora::DiscardWindows();
+    return openMedian < 100.0 && writeMedian < 50.0 ? 0 : 1;
+}
