@@ -1,6 +1,7 @@
 #include "app/Label.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace zelvora {
 
@@ -18,6 +19,22 @@ void Label::setBorder(bool on)
         return;
     setFrameStyle(on ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     setLineWidth(1);
+}
+
+void Label::setBorderColour(QColor colour)
+{
+    borderColour_ = colour;
+    update();
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasBorder() || !borderColour_.isValid())
+        return;
+    QPainter painter(this);
+    painter.setPen(borderColour_);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void Label::mousePressEvent(QMouseEvent* event)

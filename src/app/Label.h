@@ -16,6 +16,8 @@ public:
     // The single-line frame that marks a hovered hot-spot.
     void setBorder(bool on);
     bool hasBorder() const { return frameShape() != QFrame::NoFrame; }
+    // The frame is drawn in the caption's colour unless given one of its own.
+    void setBorderColour(QColor colour);
 
 signals:
     // A left-button press and release over the label.
@@ -29,9 +31,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool leftPressed_ = false;
+    QColor borderColour_;
 };
 
 } // namespace zelvora

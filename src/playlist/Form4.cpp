@@ -37,6 +37,11 @@ Label* makeButton(QWidget* parent, const QString& name, const QRect& geometry,
     auto* b = new Label(parent, name, geometry);
     b->setFont(font);
     b->setText(caption);
+    // The boxes are cut to the captions' size; centring keeps the glyphs
+    // inside the frame whatever the face's line spacing.
+    b->setAlignment(Qt::AlignCenter);
+    b->setMargin(0);
+    b->setIndent(0);
     b->setAutoFillBackground(true);
     b->setBorder(true);
     return b;
@@ -83,9 +88,11 @@ void Form4::createControls()
                          font());
     label1_ = makeButton(this, QStringLiteral("Label1"), PxRect(2610, 30, 180, 315),
                          QStringLiteral("+"), SongFont(19));
+    // The caption is red; the frame stays black like the others'.
     QPalette red = label1_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     label1_->setPalette(red);
+    label1_->setBorderColour(Qt::black);
     label3_ = makeButton(this, QStringLiteral("Label3"), PxRect(2280, 4410, 495, 255),
                          QStringLiteral("清除"), font());
 
