@@ -32,4 +32,16 @@ void AcceptFileDrag(QDragMoveEvent* event)
     event->accept();
 }
 
+QStringList TakeFileDrop(QDropEvent* event)
+{
+    const QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return paths;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return paths;
+}
+
 } // namespace zelvora

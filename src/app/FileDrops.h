@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-class QDragEnterEvent;
 class QDragMoveEvent;
+class QDropEvent;
 class QMimeData;
 
 namespace zelvora {
@@ -15,5 +15,9 @@ QStringList DroppedFiles(const QMimeData* data);
 // Takes a drag over a control only when it carries files, so that the
 // desktop shows that anything else cannot be dropped there.
 void AcceptFileDrag(QDragMoveEvent* event);
+
+// Takes a drop that carries files and gives their paths; refuses any other
+// drop and gives none.
+QStringList TakeFileDrop(QDropEvent* event);
 
 } // namespace zelvora

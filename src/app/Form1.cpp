@@ -221,14 +221,8 @@ void Form1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
 
 void Form1::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedFiles(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    DropOnMainWindow(paths);
+    if (const QStringList paths = TakeFileDrop(event); !paths.isEmpty())
+        DropOnMainWindow(paths);
 }
 
 void Form1::runHotSpot(int index)
@@ -337,11 +331,12 @@ void Form1::statusTick()
 void Form1::playNextAtEnd()
 {
     Randomize();
-    const int n = form4().List1().ListCount();
+    const ListBox& playlist = form4().List1();
+    const int n = playlist.ListCount();
     if (n == 0)
         return;
     const int row = std::min(n - 1, static_cast<int>(Rnd() * n));
-    OpenMedia(form4().List1().List(row));
+    OpenMedia(playlist.List(row));
     ShowNowPlaying();
 }
 

@@ -11,10 +11,18 @@ LineShape::LineShape(QWidget* parent, QLineF twips, QColor colour, int widthPx, 
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    setLine(twips);
+    place(twips);
 }
 
 void LineShape::setLine(QLineF twips)
+{
+    // The status tick sets the progress mark 20 times a second, mostly to
+    // where it already is.
+    if (twips != line_)
+        place(twips);
+}
+
+void LineShape::place(QLineF twips)
 {
     line_ = twips;
     // The widget covers the line's bounding box, grown by the pen width so the

@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void place(QLineF twips);
+
     QLineF line_;
     QColor colour_;
     int widthPx_;

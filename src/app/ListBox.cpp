@@ -75,15 +75,6 @@ int ListBox::ListIndex() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void ListBox::setListIndex(int index)
-{
-    if (index < 0 || index >= model_->rowCount()) {
-        selectionModel()->clearSelection();
-        return;
-    }
-    setCurrentIndex(model_->index(index));
-}
-
 // Only the left button chooses a row; the right one acts on the row already
 // chosen, so it must not move the choice first.
 void ListBox::mousePressEvent(QMouseEvent* event)
@@ -118,14 +109,8 @@ void ListBox::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
 
 void ListBox::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedFiles(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit filesDropped(paths);
+    if (const QStringList paths = TakeFileDrop(event); !paths.isEmpty())
+        emit filesDropped(paths);
 }
 
 } // namespace zelvora

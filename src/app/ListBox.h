@@ -32,7 +32,6 @@ public:
     QStringList rows() const;
     // The selected row, or -1 when none is.
     int ListIndex() const;
-    void setListIndex(int index);
 
     // Rows a list must not hold; by default every text is taken.
     void setRowFilter(bool (*accepts)(const QString&)) { accepts_ = accepts; }

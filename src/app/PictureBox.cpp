@@ -67,14 +67,8 @@ void PictureBox::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
 
 void PictureBox::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedFiles(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit filesDropped(paths);
+    if (const QStringList paths = TakeFileDrop(event); !paths.isEmpty())
+        emit filesDropped(paths);
 }
 
 } // namespace zelvora

@@ -78,9 +78,12 @@ void EndProgram()
     services().endProgram();
 }
 
+// Quitting through the event loop may close windows, so the playlist window
+// is closed here, and its own closing step saves the list, once.
 void QuitProgram()
 {
-    SavePlaylistIfOpen();
+    if (Form4* playlist = form4IfExists())
+        playlist->close();
     QCoreApplication::quit();
 }
 

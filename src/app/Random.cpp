@@ -24,6 +24,4 @@ void Randomize()
 
 double Rnd() { return generator().generateDouble(); }
 
-void SeedRandom(unsigned seed) { generator().seed(seed); }
-
 } // namespace zelvora

@@ -11,7 +11,4 @@ void Randomize();
 // The next value, uniform in [0, 1).
 double Rnd();
 
-// Seeds the generator with a fixed value, so a test can replay a sequence.
-void SeedRandom(unsigned seed);
-
 } // namespace zelvora

@@ -47,6 +47,8 @@ Label* makeButton(QWidget* parent, const QString& name, const QRect& geometry,
     return b;
 }
 
+QString playlistPath() { return ProgramFile(QString::fromLatin1(kPlaylistFileName)); }
+
 WindowSlot<Form4>& slot()
 {
     static WindowSlot<Form4> s;
@@ -119,13 +121,13 @@ void Form4::closing() { WriteList(); }
 
 void Form4::DuQu()
 {
-    if (const auto entries = ReadPlaylistFile(ProgramFile(QString::fromLatin1(kPlaylistFileName))))
+    if (const auto entries = ReadPlaylistFile(playlistPath()))
         list1_->AddItems(*entries);
 }
 
 bool Form4::WriteList()
 {
-    return WritePlaylistFile(ProgramFile(QString::fromLatin1(kPlaylistFileName)), list1_->rows());
+    return WritePlaylistFile(playlistPath(), list1_->rows());
 }
 
 // The caption names the mode the next click chooses; the switch goes by it
