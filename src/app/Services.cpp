@@ -7,6 +7,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "platform/QtDialogs.h"
+#include "platform/TrayIcon.h"
 
 namespace zelvora {
 
@@ -15,6 +16,9 @@ Services desktopServices()
     Services s;
     s.makeMediaDevice = [] { return std::make_unique<platform::GstMediaDevice>(); };
     s.chooseMediaFile = &platform::ChooseFileToOpen;
+    s.chooseFolder = &platform::ChooseFolder;
+    s.popUpMenu = &platform::PopUpMenu;
+    s.systemTrayAvailable = &platform::SystemTrayAvailable;
     s.showWarning = &platform::ShowWarningBox;
     s.anotherInstanceRunning = &platform::AnotherInstanceRunning;
     s.endProgram = [] { platform::EndProcessNow(0); };

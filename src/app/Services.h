@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace zelvora {
@@ -22,6 +24,17 @@ struct Services {
     // and `filterIndex` the 1-based entry shown first. Returns the chosen
     // file's full path, or an empty text when the user cancels.
     std::function<QString(QWidget* owner, const QString& filter, int filterIndex)> chooseMediaFile;
+
+    // The modal folder picker, owned by `owner` and titled `title`. Returns
+    // the chosen folder's full path, or an empty text when the user cancels.
+    std::function<QString(QWidget* owner, const QString& title)> chooseFolder;
+
+    // Pops `menu` up at `pos` on the screen and returns when it closes; a
+    // chosen item has run its action by then.
+    std::function<void(QMenu& menu, const QPoint& pos)> popUpMenu;
+
+    // Whether the desktop shows tray icons at the moment of asking.
+    std::function<bool()> systemTrayAvailable;
 
     // A modal warning with one OK button; returns when it is dismissed.
     std::function<void(const QString& title, const QString& text)> showWarning;

@@ -1,7 +1,11 @@
 #include "platform/QtDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QMenu>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace zelvora::platform {
 
@@ -37,6 +41,24 @@ QString ChooseFileToOpen(QWidget* owner, const QString& filterText, int filterIn
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
 }
+
+QString ChooseFolder(QWidget* owner, const QString& title)
+{
+    // The picker opens on the desktop, the top of the user's own folders.
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
+    QFileDialog dialog(owner, title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.first());
+}
+
+void PopUpMenu(QMenu& menu, const QPoint& pos) { menu.exec(pos); }
 
 void ShowWarningBox(const QString& title, const QString& text)
 {

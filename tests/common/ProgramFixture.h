@@ -31,6 +31,18 @@ protected:
             intervalDuringDialog = device ? device->statusInterval() : -1;
             return dialogAnswer;
         };
+        services().chooseFolder = [this](QWidget* owner, const QString& title) {
+            folderPickerOwner = owner;
+            folderPickerTitle = title;
+            ++folderPickerRuns;
+            return folderAnswer;
+        };
+        services().popUpMenu = [this](QMenu& menu, const QPoint& pos) {
+            ++menuPopUps;
+            if (answerMenu)
+                answerMenu(menu, pos);
+        };
+        services().systemTrayAvailable = [this] { return trayAvailable; };
         services().showWarning = [this](const QString& title, const QString& text) {
             warnings << title + QLatin1Char('|') + text;
         };
@@ -52,6 +64,15 @@ protected:
     QString dialogFilter;
     int dialogIndex = 0;
     int intervalDuringDialog = -1;
+    // The folder picker's answer (empty: cancelled) and what it was asked.
+    QString folderAnswer;
+    QWidget* folderPickerOwner = nullptr;
+    QString folderPickerTitle;
+    int folderPickerRuns = 0;
+    // Runs while the tray menu is "open"; it may trigger an item.
+    std::function<void(QMenu&, const QPoint&)> answerMenu;
+    int menuPopUps = 0;
+    bool trayAvailable = true;
     QStringList warnings;
     bool anotherInstance = false;
     int ends = 0;
