@@ -1,7 +1,9 @@
 #include "app/Form1.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QCursor>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,6 +13,7 @@
 
 #include "app/FileDrops.h"
 #include "app/Fonts.h"
+#include "app/Form2.h"
 #include "app/Label.h"
 #include "app/ListBox.h"
 #include "app/LineShape.h"
@@ -20,9 +23,13 @@
 #include "app/Services.h"
 #include "app/Skin.h"
 #include "app/Twips.h"
+#include "app/WindowDrag.h"
 #include "playback/MediaDevice.h"
 #include "playback/StatusTick.h"
 #include "playback/Transport.h"
+#include "platform/TaskList.h"
+#include "platform/TrayIcon.h"
+#include "folder/Form3.h"
 #include "playlist/Form4.h"
 
 namespace zelvora {
@@ -76,6 +83,9 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
     connect(device_, &MediaDevice::stopClick, this, &Form1::DeviceStop);
     connect(device_, &MediaDevice::statusUpdate, this, &Form1::statusTick);
     setAcceptDrops(true);
+
+    drag_ = new WindowDrag(this);
+    connect(drag_, &WindowDrag::finished, this, &Form1::dockSideWindows);
 
     createControls();
 }
@@ -158,6 +168,7 @@ void Form1::load()
 {
     applySkin(LoadSkinBitmap());
     closeSideWindows();
+    addTrayIcon();
     centreOnScreen();
     line3_->hide();
     RestartAtEnd = false;
@@ -187,6 +198,8 @@ void Form1::WaiGuan1()
 // hold; none is made here.
 void Form1::closeSideWindows()
 {
+    if (Form3* folder = form3IfExists())
+        folder->close();
     if (Form4* playlist = form4IfExists())
         playlist->close();
 }
@@ -209,12 +222,83 @@ void Form1::paintEvent(QPaintEvent* event)
         painter.drawPixmap(event->rect(), background_, event->rect());
 }
 
-// A move over the window's own surface, where no control lies.
+void Form1::addTrayIcon()
+{
+    if (!tray_) {
+        tray_ = new platform::TrayIcon(this, windowIcon(), QStringLiteral("泽沃播放器"),
+                                       [this](int message) { trayMouseMessage(message); });
+    }
+    tray_->add();
+}
+
+void Form1::deleteTrayIcon()
+{
+    if (tray_)
+        tray_->remove();
+}
+
+bool Form1::trayIconShown() const { return tray_ && tray_->shown(); }
+
+// A move over the window's own surface, where no control lies. Its x is at
+// most the window's width, far below any tray message's number, so no move
+// of the pointer is ever taken for one.
 void Form1::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
+    const int x = static_cast<int>(std::nearbyint(event->position().x()));
+    windowMouseMove(std::clamp(x, 0, width() - 1));
+}
+
+void Form1::trayMouseMessage(int message) { windowMouseMove(message); }
+
+// Tray messages and pointer moves share one road: the number is decoded and
+// acted on, unless another is still being handled (the tray menu may be open),
+// and the hot-spots' frames go in every case.
+void Form1::windowMouseMove(qint32 xPixels)
+{
+    TrayMessage = xPixels;
+    if (!TrayBusy) {
+        TrayBusy = true;
+        actOnTrayMessage();
+        TrayBusy = false;
+    }
     clearHotSpotFrames();
 }
+
+void Form1::actOnTrayMessage()
+{
+    switch (TrayMessage) {
+    case platform::TrayIcon::kLeftButtonDown:
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        break;
+    case platform::TrayIcon::kLeftDoubleClick:
+        show();
+        break;
+    case platform::TrayIcon::kRightButtonUp:
+        services().popUpMenu(form2().xMenu(), QCursor::pos());
+        break;
+    default:
+        break;
+    }
+}
+
+// A press of any button on the window's own surface drags the window; when it
+// is let go, the side windows are docked at its edges again.
+void Form1::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    drag_->begin(*event);
+}
+
+// A side window that does not exist yet comes into being hidden here.
+void Form1::dockSideWindows()
+{
+    DockFolderWindow();
+    DockPlaylist();
+}
+
+// Closed from outside the program: the tray icon goes with the window.
+void Form1::closing() { deleteTrayIcon(); }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
 void Form1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
@@ -264,13 +348,39 @@ void Form1::clearHotSpotFrames()
         spot->setBorder(false);
 }
 
-void Form1::minimise()
+void Form1::minimise() { hideToTray(); }
+
+void Form1::hideToTray()
 {
+    if (services().systemTrayAvailable()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        hide();
+        return;
+    }
+    // With no tray icon to bring it back, a hidden window would be lost to
+    // the user; it waits in the task bar instead.
+    platform::ShowInTaskList(this);
     setWindowState(windowState() | Qt::WindowMinimized);
-    hide();
 }
 
-void Form1::endAtOnce() { EndProgram(); }
+void Form1::ToggleTopmost()
+{
+    if (NotOnTop) {
+        NotOnTop = false;
+        platform::SetKeptAbove(this, true);
+    } else {
+        platform::SetKeptAbove(this, false);
+        NotOnTop = true;
+    }
+}
+
+void Form1::endAtOnce()
+{
+    deleteTrayIcon();
+    EndProgram();
+}
+
+void Form1::OpenMuiscFolder() { zelvora::OpenMuiscFolder(); }
 
 void Form1::xOpen()
 {

@@ -15,6 +15,11 @@ class Label;
 class LineShape;
 class MediaDevice;
 class PictureBox;
+class WindowDrag;
+
+namespace platform {
+class TrayIcon;
+}
 
 // The main window: a painted skin cut to its own outline, with transparent
 // hot-spots over the painted buttons. The media device lives here, with the
@@ -65,8 +70,25 @@ public:
     // it again or draws another from the playlist.
     void statusTick();
 
+    // A mouse message from the tray icon, by its number: a left-button press
+    // restores the window's state, a double-click shows the window and a
+    // right-button release pops up the tray menu.
+    void trayMouseMessage(int message);
+    bool trayIconShown() const;
+
+    // Minimised and hidden, leaving the tray icon as the way back; where the
+    // desktop has no tray, minimised into the task bar instead.
+    void hideToTray();
+
+    // Keeps the window above all others, or lets it be covered again.
+    void ToggleTopmost();
+
     // True while the window is not kept above others.
     bool NotOnTop = true;
+
+    // The last mouse message decoded, and whether one is being acted on.
+    qint32 TrayMessage = 0;
+    bool TrayBusy = false;
 
     // The medium's length and position in whole seconds, as the last status
     // tick read them.
@@ -76,6 +98,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closing() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -92,14 +116,21 @@ private:
     void endAtOnce();
     void closeSideWindows();
 
+    void addTrayIcon();
+    void deleteTrayIcon();
+    void windowMouseMove(qint32 xPixels);
+    void actOnTrayMessage();
+    void dockSideWindows();
+
     void playNextAtEnd();
     void drawProgress(qint32 lengthSecs, qint32 positionSecs);
     void seekOnRelease(Qt::MouseButton button, QPointF pos);
 
+    // Shows the media folder window docked at this window's left edge.
+    void OpenMuiscFolder();
+
     // Operations of windows and effects that are not built yet.
-    void OpenMuiscFolder() {}
     void ToggleEffect() {}
-    void ToggleTopmost() {}
 
     MediaDevice* device_;
     QPixmap background_;
@@ -116,6 +147,8 @@ private:
     LineShape* line2_;
     LineShape* line3_;
     QLabel* image1_;
+    platform::TrayIcon* tray_ = nullptr;
+    WindowDrag* drag_;
 };
 
 // The filters of the open-file dialog, in order, and the one shown first.

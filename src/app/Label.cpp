@@ -59,7 +59,8 @@ void Label::mouseReleaseEvent(QMouseEvent* event)
 void Label::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
-    emit doubleClicked();
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }
 
 void Label::mouseMoveEvent(QMouseEvent* event)

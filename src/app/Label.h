@@ -22,6 +22,7 @@ public:
 signals:
     // A left-button press and release over the label.
     void clicked();
+    // A left-button double-click over the label.
     void doubleClicked();
     void mouseMoved(QPoint pos);
     void mouseReleased(Qt::MouseButton button, QPointF pos);

@@ -5,7 +5,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Form1.h"
+#include "app/Form2.h"
 #include "app/Services.h"
+#include "folder/Form3.h"
 #include "playback/MediaDevice.h"
 #include "playback/Transport.h"
 #include "playlist/Form4.h"
@@ -90,6 +92,8 @@ void QuitProgram()
 void DiscardWindows()
 {
     DiscardPlaylistWindow();
+    DiscardFolderWindow();
+    DiscardMenuWindow();
     form1Slot().discard();
     RestartAtEnd = false;
 }

@@ -9,4 +9,12 @@ namespace zelvora::platform {
 // the window is hidden.
 void KeepOutOfTaskList(QWidget* window);
 
+// Gives a shown window its task-bar button back, for a desktop where nothing
+// else would lead back to it.
+void ShowInTaskList(QWidget* window);
+
+// Keeps `window` above all others, or lets it be covered again. The window
+// keeps its native window, and with it its shape.
+void SetKeptAbove(QWidget* window, bool above);
+
 } // namespace zelvora::platform

@@ -8,6 +8,7 @@
 #include "app/ListBox.h"
 #include "app/Program.h"
 #include "app/Services.h"
+#include "app/TextButton.h"
 #include "app/Twips.h"
 #include "app/WindowDrag.h"
 #include "playlist/PlaylistFile.h"
@@ -16,36 +17,8 @@ namespace zelvora {
 
 namespace {
 
-const QColor kWindowGreen(0, 192, 0);
-const QColor kButtonIdle(0, 255, 0);
-const QColor kButtonHovered(0, 255, 255);
-
 const QString kRandomCaption = QStringLiteral("随机播放");
 const QString kRepeatCaption = QStringLiteral("重复播放");
-
-void setBackground(QWidget& w, QColor colour)
-{
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, colour);
-    w.setPalette(p);
-}
-
-// An opaque text button with a single-line frame.
-Label* makeButton(QWidget* parent, const QString& name, const QRect& geometry,
-                  const QString& caption, const QFont& font)
-{
-    auto* b = new Label(parent, name, geometry);
-    b->setFont(font);
-    b->setText(caption);
-    // The boxes are cut to the captions' size; centring keeps the glyphs
-    // inside the frame whatever the face's line spacing.
-    b->setAlignment(Qt::AlignCenter);
-    b->setMargin(0);
-    b->setIndent(0);
-    b->setAutoFillBackground(true);
-    b->setBorder(true);
-    return b;
-}
 
 QString playlistPath() { return ProgramFile(QString::fromLatin1(kPlaylistFileName)); }
 
@@ -67,7 +40,7 @@ Form4::Form4() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(PxRect(0, 0, 2895, 4740).size());
     setAutoFillBackground(true);
-    setBackground(*this, kWindowGreen);
+    SetBackground(*this, kSideWindowGreen);
     setMouseTracking(true);
     setFont(SongFont(12));
     drag_ = new WindowDrag(this);
@@ -86,17 +59,12 @@ void Form4::createControls()
 
     // The switch and the close button are sized to fit their captions; both
     // of the switch's captions are four characters wide.
-    label2_ = makeButton(this, QStringLiteral("Label2"), PxRect(120, 90, 750, 210), kRandomCaption,
-                         font());
-    label1_ = makeButton(this, QStringLiteral("Label1"), PxRect(2610, 30, 180, 315),
-                         QStringLiteral("+"), SongFont(19));
-    // The caption is red; the frame stays black like the others'.
-    QPalette red = label1_->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    label1_->setPalette(red);
-    label1_->setBorderColour(Qt::black);
-    label3_ = makeButton(this, QStringLiteral("Label3"), PxRect(2280, 4410, 495, 255),
-                         QStringLiteral("清除"), font());
+    label2_ = MakeTextButton(this, QStringLiteral("Label2"), PxRect(120, 90, 750, 210), kRandomCaption,
+                             font());
+    label1_ = MakeTextButton(this, QStringLiteral("Label1"), PxRect(2610, 30, 180, 315),
+                             QStringLiteral("+"), SongFont(19), QColor(255, 0, 0));
+    label3_ = MakeTextButton(this, QStringLiteral("Label3"), PxRect(2280, 4410, 495, 255),
+                             QStringLiteral("清除"), font());
 
     connect(label1_, &Label::clicked, this, &QWidget::close);
     connect(label2_, &Label::clicked, this, &Form4::switchPlayMode);
@@ -176,13 +144,13 @@ void Form4::highlight(Label& button, const QString& tip)
 {
     if (!tip.isEmpty())
         button.setToolTip(tip);
-    setBackground(button, kButtonHovered);
+    SetBackground(button, kButtonHovered);
 }
 
 void Form4::resetButtonColours()
 {
     for (Label* b : {label1_, label2_, label3_})
-        setBackground(*b, kButtonIdle);
+        SetBackground(*b, kButtonIdle);
 }
 
 // A move over the window's own surface, where no control lies.

@@ -1,7 +1,8 @@
 #include "playlist/PlaylistFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "app/FileReplace.h"
 
 namespace zelvora {
 
@@ -71,18 +72,7 @@ QByteArray PlaylistFileBytes(const QStringList& entries)
 
 bool WritePlaylistFile(const QString& path, const QStringList& entries)
 {
-    QSaveFile file(path);
-    // Unbuffered, so that a write the disk refuses fails here. With a buffer
-    // the refusal would only come while committing, where it goes unnoticed
-    // and a cut-off file would replace the good one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = PlaylistFileBytes(entries);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFile(path, PlaylistFileBytes(entries));
 }
 
 std::optional<QStringList> ReadPlaylist(QIODevice& in)

@@ -262,21 +262,40 @@ TEST_F(MainWindow, PlaylistHotSpotTurnsRestartingOff)
     EXPECT_FALSE(RestartAtEnd);
 }
 
-TEST_F(MainWindow, MinimiseHidesTheWindow)
+// With a tray the window hides, and the tray icon leads back to it. Without
+// one nothing would, so the window waits minimised in the task bar instead.
+TEST_F(MainWindow, MinimiseHidesTheWindowOnlyWhereATrayLeadsBack)
 {
-    Form1& f = shown();
-    clickAt(f, centreOf(f.Label2()));
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
-    EXPECT_EQ(ends, 0);
-    EXPECT_TRUE(form1Exists()) << "minimising is not closing";
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        trayAvailable = tray;
+        Form1& f = shown();
+        clickAt(f, centreOf(f.Label2()));
+        EXPECT_EQ(f.isVisible(), !tray);
+        EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+        EXPECT_EQ(ends, 0);
+        EXPECT_TRUE(form1Exists()) << "minimising is not closing";
+        f.setWindowState(Qt::WindowNoState);
+    }
 }
 
-TEST_F(MainWindow, CloseButtonEndsTheProgram)
+// The close button takes the tray icon away before the end; a close from
+// outside the program does too.
+TEST_F(MainWindow, CloseButtonAndOutsideCloseDeleteTheTrayIcon)
 {
     Form1& f = shown();
+    EXPECT_TRUE(f.trayIconShown()) << "the load step adds the icon";
     clickAt(f, centreOf(f.Label3()));
     EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(f.trayIconShown());
+
+    DiscardWindows();
+    Form1& again = shown();
+    ASSERT_TRUE(again.trayIconShown());
+    QPointer<Form1> watch(&again);
+    again.close();
+    EXPECT_TRUE(watch.isNull() || !watch->trayIconShown());
+    EXPECT_EQ(ends, 1) << "a close from outside does not end at once";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -222,19 +223,10 @@ bool XWatcher::isViewable(uint32_t window)
 
 bool XWatcher::focusAndPressReturn(uint32_t window)
 {
-    if (!connection_ || !keySymbols_)
+    if (!connection_)
         return false;
-    auto codes = owned(xcb_key_symbols_get_keycode(keySymbols_, kReturnKeysym));
-    if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
-        return false;
-    const xcb_keycode_t key = codes.get()[0];
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    // A round trip, so that the server has acted on all of it when we return.
-    auto focus = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
-                                                 nullptr));
-    return focus != nullptr;
+    return pressKey(kReturnKeysym);
 }
 
 std::optional<std::vector<QRect>> XWatcher::boundingShape(uint32_t window)
@@ -265,7 +257,19 @@ std::optional<QPoint> XWatcher::screenPosition(uint32_t window)
     return QPoint(at->dst_x, at->dst_y);
 }
 
-bool XWatcher::clickAt(uint32_t window, QPoint local)
+bool XWatcher::roundTrip()
+{
+    auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_),
+                                                 nullptr));
+    return pointer != nullptr;
+}
+
+bool XWatcher::clickAt(uint32_t window, QPoint local, int button)
+{
+    return dragFrom(window, local, QPoint(0, 0), button);
+}
+
+bool XWatcher::dragFrom(uint32_t window, QPoint local, QPoint by, int button)
 {
     if (!connection_)
         return false;
@@ -276,13 +280,112 @@ bool XWatcher::clickAt(uint32_t window, QPoint local)
         nullptr));
     if (!at)
         return false;
-    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, at->dst_x,
-                        at->dst_y, 0);
-    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    auto pointer = owned(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_),
-                                                 nullptr));
-    return pointer != nullptr;
+    const auto moveTo = [&](QPoint p) {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            int16_t(p.x()), int16_t(p.y()), 0);
+    };
+    const QPoint start(at->dst_x, at->dst_y);
+    const auto b = static_cast<uint8_t>(button);
+    moveTo(start);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, b, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    if (!by.isNull()) {
+        // Let the press be taken before the pointer moves, as a hand would.
+        roundTrip();
+        usleep(100 * 1000);
+        constexpr int kSteps = 5;
+        for (int i = 1; i <= kSteps; ++i) {
+            moveTo(start + by * i / kSteps);
+            roundTrip();
+            usleep(30 * 1000);
+        }
+    }
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, b, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    return roundTrip();
+}
+
+bool XWatcher::pressKey(uint32_t keysym)
+{
+    if (!connection_ || !keySymbols_)
+        return false;
+    auto codes = owned(xcb_key_symbols_get_keycode(keySymbols_, keysym));
+    if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
+        return false;
+    const xcb_keycode_t key = codes.get()[0];
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    return roundTrip();
+}
+
+std::optional<uint32_t> XWatcher::embeddedWindowOf(qint64 pid)
+{
+    if (!connection_)
+        return std::nullopt;
+    // Breadth-first below the top-level windows: an embedded window is a
+    // grandchild of the root or deeper.
+    std::vector<uint32_t> level;
+    if (auto top = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr))) {
+        const xcb_window_t* kids = xcb_query_tree_children(top.get());
+        level.assign(kids, kids + xcb_query_tree_children_length(top.get()));
+    }
+    while (!level.empty()) {
+        std::vector<uint32_t> next;
+        for (const uint32_t parent : level) {
+            auto tree = owned(
+                xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+            if (!tree)
+                continue;
+            const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+            const int n = xcb_query_tree_children_length(tree.get());
+            for (int i = 0; i < n; ++i) {
+                auto owner = owned(xcb_get_property_reply(
+                    connection_, xcb_get_property(connection_, 0, kids[i], netWmPid_, XCB_ATOM_CARDINAL, 0, 1),
+                    nullptr));
+                if (owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4
+                    && *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == pid
+                    && isViewable(kids[i])) {
+                    return kids[i];
+                }
+                next.push_back(kids[i]);
+            }
+        }
+        level = std::move(next);
+    }
+    return std::nullopt;
+}
+
+bool XWatcher::trayRunning()
+{
+    if (!connection_)
+        return false;
+    auto reply = owned(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+// ---------------------------------------------------------------------------
+
+TrayHost::TrayHost(const QString& display)
+{
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                    QStringLiteral("--width"), QStringLiteral("100"), QStringLiteral("--heighttype"),
+                    QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
+    process_.waitForStarted(10000);
+}
+
+TrayHost::~TrayHost()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
 }
 
 } // namespace zelvora::x11

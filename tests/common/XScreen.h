@@ -35,6 +35,21 @@ private:
     QString display_;
 };
 
+// A desktop tray (a small panel of Debian's) on a display, for as long as this
+// object lives.
+class TrayHost {
+public:
+    explicit TrayHost(const QString& display);
+    ~TrayHost();
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+
+    bool started() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
 // One top-level window that was mapped while we watched, with what it said
 // about itself at that moment.
 struct MappedWindow {
@@ -91,10 +106,26 @@ public:
     std::optional<QPoint> screenPosition(uint32_t window);
 
     // Moves the server's pointer to `local` in `window`'s pixels and clicks
-    // the left button there, as a user would.
-    bool clickAt(uint32_t window, QPoint local);
+    // a button there (1 left, 3 right), as a user would.
+    bool clickAt(uint32_t window, QPoint local, int button = 1);
+
+    // Presses a button at `local` in `window`'s pixels, moves the pointer by
+    // `by` in a few steps and lets go.
+    bool dragFrom(uint32_t window, QPoint local, QPoint by, int button = 1);
+
+    // Presses and releases the key `keysym` on the server's keyboard, which
+    // goes to whatever holds the keyboard.
+    bool pressKey(uint32_t keysym);
+
+    // A window of `pid` that some other program has taken into a window of its
+    // own (a tray icon in its tray) and that shows, if there is one now.
+    std::optional<uint32_t> embeddedWindowOf(qint64 pid);
+
+    // Whether a tray has claimed the screen's system tray.
+    bool trayRunning();
 
 private:
+    bool roundTrip();
     void readPending();
     void record(uint32_t window, std::chrono::steady_clock::time_point seenAt);
     uint32_t atom(const char* name);

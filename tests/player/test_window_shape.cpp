@@ -1,5 +1,6 @@
 // The real player on a real X server: the shape the server clips the main
-// window to is the one cut from the skin, and the "hide the tool column"
+// window to is the one cut from the skin, keeping the window above others and
+// letting it be covered again leave it so, and the "hide the tool column"
 // hot-spot swaps it for the polygon.
 #include <QRegion>
 #include <QThread>
@@ -61,6 +62,15 @@ TEST_F(WindowShape, ServerClipsToTheSkinThenToThePolygon)
     const QRegion shown = waitForShape(main->id, *skin);
     EXPECT_TRUE((shown ^ *skin).isEmpty())
         << "server: " << describe(shown) << "; skin: " << describe(*skin);
+
+    // Hot-spot 5, "最前端显示", on and off again.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(x_->clickAt(main->id, QPoint(49, 38)));
+        QThread::msleep(300);
+        const QRegion kept = waitForShape(main->id, *skin);
+        EXPECT_TRUE((kept ^ *skin).isEmpty()) << "after toggle " << i + 1 << ": " << describe(kept);
+        EXPECT_TRUE(x_->isViewable(main->id));
+    }
 
     // Hot-spot 6, the narrow tab at the screen's left edge.
     ASSERT_TRUE(x_->clickAt(main->id, QPoint(76, 150)));

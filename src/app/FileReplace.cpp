@@ -1,0 +1,22 @@
+#include "app/FileReplace.h"
+
+#include <QSaveFile>
+
+namespace zelvora {
+
+bool ReplaceFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Unbuffered, so that a write the disk refuses fails here. With a buffer
+    // the refusal would only come while committing, where it goes unnoticed
+    // and a cut-off file would replace the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace zelvora

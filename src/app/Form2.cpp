@@ -1,0 +1,70 @@
+#include "app/Form2.h"
+
+#include <QMenu>
+
+#include "app/Form1.h"
+#include "app/PictureBox.h"
+#include "app/Program.h"
+#include "playback/MediaDevice.h"
+
+namespace zelvora {
+
+namespace {
+
+WindowSlot<Form2>& slot()
+{
+    static WindowSlot<Form2> s;
+    return s;
+}
+
+void giveDevice(const char* command) { form1().MMControl1().Command(QString::fromLatin1(command)); }
+
+} // namespace
+
+Form2& form2() { return slot().get(); }
+void DiscardMenuWindow() { slot().discard(); }
+
+Form2::Form2() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("ZelvoraPlayer"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowState(Qt::WindowMaximized);
+
+    menu_ = new QMenu(QStringLiteral("Menus"), this);
+    menu_->setObjectName(QStringLiteral("xMenu"));
+    connect(addItem("xOpen", QStringLiteral("打开")), &QAction::triggered, this,
+            [] { form1().xOpen(); });
+    connect(addItem("xPlay", QStringLiteral("播放")), &QAction::triggered, this,
+            [] { giveDevice("play"); });
+    connect(addItem("xPause", QStringLiteral("暂停")), &QAction::triggered, this,
+            [] { giveDevice("pause"); });
+    connect(addItem("xStop", QStringLiteral("停止")), &QAction::triggered, this,
+            [] { giveDevice("stop"); });
+    connect(addItem("xMax", QStringLiteral("最大化")), &QAction::triggered, this,
+            &Form2::restoreMainWindow);
+    connect(addItem("xMin", QStringLiteral("最小化")), &QAction::triggered, this,
+            [] { form1().hideToTray(); });
+    menu_->addSeparator()->setObjectName(QStringLiteral("xx"));
+    addItem("xAbout", QStringLiteral("关于"));
+    connect(addItem("xExit", QStringLiteral("退出")), &QAction::triggered, this, &EndProgram);
+}
+
+Form2::~Form2() = default;
+
+QAction* Form2::addItem(const char* name, const QString& caption)
+{
+    QAction* item = menu_->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+// Back to its normal size, not maximised, with a fresh screen.
+void Form2::restoreMainWindow()
+{
+    Form1& main = form1();
+    main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    main.show();
+    main.Picture1().Cls();
+}
+
+} // namespace zelvora

@@ -1,0 +1,190 @@
+#include "folder/Form3.h"
+
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "app/FileListBox.h"
+#include "app/FileReplace.h"
+#include "app/Fonts.h"
+#include "app/Form1.h"
+#include "app/Label.h"
+#include "app/ListBox.h"
+#include "app/Program.h"
+#include "app/Services.h"
+#include "app/TextButton.h"
+#include "app/Twips.h"
+#include "app/WindowDrag.h"
+#include "playlist/Form4.h"
+
+namespace zelvora {
+
+namespace {
+
+const QString kPickerTitle = QStringLiteral("打开媒体文件夹");
+const QString kMediaPattern = QStringLiteral("*.mp3;*.wma;*.wav;*.mid;*.rm");
+
+// No folder path comes near this; a bigger file is not a folder file, and is
+// not worth reading into memory.
+constexpr qint64 kMaxFolderFileBytes = 64 * 1024;
+
+QString folderFilePath() { return ProgramFile(QString::fromLatin1(kFolderFileName)); }
+
+// The folder file's text; nothing when it cannot be had. A missing file is
+// created empty first, without touching one that appears meanwhile.
+std::optional<QString> readFolderFile(const QString& path)
+{
+    if (!QFile::exists(path)) {
+        QFile created(path);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Read one byte past the limit rather than trust the size: a device
+    // posing as the file would have none.
+    const QByteArray bytes = file.read(kMaxFolderFileBytes + 1);
+    if (bytes.size() > kMaxFolderFileBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return QFile::decodeName(bytes);
+}
+
+
+WindowSlot<Form3>& slot()
+{
+    static WindowSlot<Form3> s;
+    return s;
+}
+
+} // namespace
+
+Form3& form3() { return slot().get(); }
+Form3* form3IfExists() { return slot().ifExists(); }
+void DiscardFolderWindow() { slot().discard(); }
+
+Form3::Form3() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("媒体文件夹"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(PxRect(0, 0, 3225, 4710).size());
+    move(Px(105), Px(105));
+    setAutoFillBackground(true);
+    SetBackground(*this, kSideWindowGreen);
+    setMouseTracking(true);
+    setFont(SongFont(12));
+    drag_ = new WindowDrag(this);
+    createControls();
+}
+
+Form3::~Form3() = default;
+
+void Form3::createControls()
+{
+    file1_ = new FileListBox(this, QStringLiteral("File1"), PxRect(120, 360, 2535, 4230));
+    QPalette white = file1_->palette();
+    white.setColor(QPalette::Base, QColor(255, 255, 255));
+    file1_->setPalette(white);
+    connect(file1_, &FileListBox::fileDoubleClicked, this, &Form3::playSelected);
+
+    label2_ = MakeTextButton(this, QStringLiteral("Label2"), PxRect(120, 60, 1335, 255), kPickerTitle,
+                             font());
+    label1_ = MakeTextButton(this, QStringLiteral("Label1"), PxRect(2910, 90, 195, 345),
+                             QStringLiteral("+"), SongFont(21), QColor(255, 0, 0));
+    label3_ = MakeTextButton(this, QStringLiteral("Label3"), PxRect(2760, 1080, 390, 210),
+                             QStringLiteral("播放"), font());
+    label4_ = MakeTextButton(this, QStringLiteral("Label4"), PxRect(2760, 1800, 390, 210),
+                             QStringLiteral("添加"), font());
+
+    connect(label1_, &Label::clicked, this, &QWidget::close);
+    connect(label2_, &Label::doubleClicked, this, &Form3::chooseFolder);
+    connect(label3_, &Label::clicked, this, &Form3::playSelected);
+    connect(label4_, &Label::clicked, this, &Form3::addSelectedToPlaylist);
+    for (Label* b : {label1_, label2_, label3_, label4_})
+        connect(b, &Label::mouseMoved, this, [this, b] { highlight(*b); });
+}
+
+void Form3::load()
+{
+    file1_->setPattern(kMediaPattern);
+    resetButtonColours();
+}
+
+// The folder file is rewritten even when the picker is cancelled: it then
+// takes the folder the list shows, which may be one it never held.
+void Form3::chooseFolder()
+{
+    QPointer<Form3> self(this);
+    const QString chosen = services().chooseFolder(this, kPickerTitle);
+    // The picker runs the event loop; the window may have gone meanwhile.
+    if (!self)
+        return;
+    if (!chosen.isEmpty())
+        file1_->setPath(chosen);
+    ReplaceFile(folderFilePath(), QFile::encodeName(file1_->Path()));
+}
+
+// The separator goes in even after the root folder or with no file selected:
+// the path is built the same way whatever is chosen.
+QString Form3::selectedPath() const
+{
+    return file1_->Path() + QDir::separator() + file1_->FileName();
+}
+
+void Form3::playSelected()
+{
+    OpenMedia(selectedPath());
+    ShowNowPlaying();
+}
+
+void Form3::addSelectedToPlaylist() { form4().List1().AddItem(selectedPath()); }
+
+void Form3::highlight(Label& button) { SetBackground(button, kButtonHovered); }
+
+void Form3::resetButtonColours()
+{
+    for (Label* b : {label1_, label2_, label3_, label4_})
+        SetBackground(*b, kButtonIdle);
+}
+
+// A move over the window's own surface, where no control lies.
+void Form3::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    resetButtonColours();
+}
+
+void Form3::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        drag_->begin(*event);
+}
+
+void DockFolderWindow()
+{
+    // The main window first: its load step closes side windows, so it must
+    // not come into being after this one.
+    const Form1& main = form1();
+    Form3& w = form3();
+    w.move(main.x() - w.width(), main.y());
+}
+
+void OpenMuiscFolder()
+{
+    RestartAtEnd = false;
+    // The main window first, for the reason DockFolderWindow gives.
+    form1();
+    Form3& w = form3();
+    w.show();
+    w.raise();
+    DockFolderWindow();
+    // Any failure from here on leaves the list on the folder it shows.
+    if (const auto folder = readFolderFile(folderFilePath()))
+        w.File1().setPath(*folder);
+}
+
+} // namespace zelvora

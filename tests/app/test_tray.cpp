@@ -1,0 +1,241 @@
+// The tray icon's messages as the main window decodes them, and the tray menu.
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/Form2.h"
+#include "app/Label.h"
+#include "app/ListBox.h"
+#include "app/PictureBox.h"
+#include "common/ProgramFixture.h"
+#include "platform/TrayIcon.h"
+#include "playlist/Form4.h"
+#include "playlist/PlaylistFile.h"
+
+using namespace zelvora;
+
+namespace {
+
+class Tray : public fakes::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        form1();
+        device->commands.clear();
+    }
+
+    // The window as minimise leaves it: minimised and hidden.
+    Form1& hiddenInTray()
+    {
+        Form1& f = form1();
+        f.setWindowState(Qt::WindowMinimized);
+        f.hide();
+        return f;
+    }
+
+    static void frameAHotSpot(Form1& f) { f.Label1(4).setBorder(true); }
+
+    QAction* item(const char* name)
+    {
+        return form2().xMenu().findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // Pops the menu up through the tray and chooses `name` while it is open.
+    void choose(const char* name)
+    {
+        answerMenu = [this, name](QMenu&, const QPoint&) {
+            QAction* a = item(name);
+            ASSERT_NE(a, nullptr) << name;
+            a->trigger();
+        };
+        form1().trayMouseMessage(517);
+    }
+};
+
+TEST(TrayIconAdapter, ActivationsBecomeTheMouseMessagesTheWindowDecodes)
+{
+    using R = QSystemTrayIcon::ActivationReason;
+    const std::vector<std::pair<R, int>> table = {
+        {QSystemTrayIcon::Trigger, 513},
+        {QSystemTrayIcon::DoubleClick, 515},
+        {QSystemTrayIcon::Context, 517},
+        {QSystemTrayIcon::MiddleClick, 0},
+        {QSystemTrayIcon::Unknown, 0},
+    };
+    for (const auto& [reason, message] : table)
+        EXPECT_EQ(platform::TrayIcon::MessageFor(reason), message) << int(reason);
+}
+
+// What each number does to a window hidden in the tray. Every message, acted
+// on or not, is remembered and takes the hot-spots' frames away.
+TEST_F(Tray, DecodingTable)
+{
+    struct Row {
+        int message;
+        bool shown;
+        bool minimised;
+        int popUps;
+    };
+    const std::vector<Row> table = {
+        {513, false, false, 0}, // the state alone: nothing is shown
+        {515, true, true, 0},   // shown, in whatever state it had
+        {517, false, true, 1},
+        {514, false, true, 0},
+        {512, false, true, 0},
+        {0, false, true, 0},
+        {-1, false, true, 0},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.message);
+        Form1& f = hiddenInTray();
+        frameAHotSpot(f);
+        menuPopUps = 0;
+        f.trayMouseMessage(row.message);
+        EXPECT_EQ(f.isVisible(), row.shown);
+        EXPECT_EQ(bool(f.windowState() & Qt::WindowMinimized), row.minimised);
+        EXPECT_EQ(menuPopUps, row.popUps);
+        EXPECT_EQ(f.TrayMessage, row.message);
+        EXPECT_FALSE(f.TrayBusy);
+        EXPECT_FALSE(f.Label1(4).hasBorder());
+    }
+}
+
+// A double-click reaches the window as a press and then the double-click:
+// the state is restored, then the window is shown.
+TEST_F(Tray, DoubleClickRestoresThenShows)
+{
+    Form1& f = hiddenInTray();
+    f.trayMouseMessage(513);
+    f.trayMouseMessage(515);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.windowState() & Qt::WindowMinimized);
+}
+
+// An ordinary move decodes to its own x, which no tray message can be.
+TEST_F(Tray, PointerMovesAreNeverTakenForTrayMessages)
+{
+    Form1& f = form1();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    for (const int x : {0, 200, 400}) {
+        frameAHotSpot(f);
+        QTest::mouseMove(f.windowHandle(), QPoint(x, 10));
+        EXPECT_EQ(f.TrayMessage, x);
+        EXPECT_FALSE(f.Label1(4).hasBorder());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(menuPopUps, 0);
+    }
+}
+
+// While the menu is open, tray messages are remembered but not acted on, and
+// the frames still go; once it closes, the next one is acted on again.
+TEST_F(Tray, MessagesWhileTheMenuIsOpenAreOnlyRemembered)
+{
+    Form1& f = hiddenInTray();
+    bool busyInside = false;
+    answerMenu = [&](QMenu& menu, const QPoint&) {
+        EXPECT_EQ(&menu, &form2().xMenu());
+        busyInside = f.TrayBusy;
+        frameAHotSpot(f);
+        f.trayMouseMessage(515);
+        f.trayMouseMessage(517);
+        EXPECT_EQ(f.TrayMessage, 517);
+        EXPECT_FALSE(f.Label1(4).hasBorder());
+    };
+    f.trayMouseMessage(517);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(menuPopUps, 1) << "no nested menu";
+    EXPECT_FALSE(f.isVisible()) << "the nested double-click was not acted on";
+    EXPECT_FALSE(f.TrayBusy);
+    EXPECT_EQ(f.TrayMessage, 517);
+
+    answerMenu = nullptr;
+    f.trayMouseMessage(515);
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(Tray, MenuHasItsNineItemsInOrder)
+{
+    const QList<QAction*> items = form2().xMenu().actions();
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"xOpen", "打开"}, {"xPlay", "播放"},   {"xPause", "暂停"},
+        {"xStop", "停止"}, {"xMax", "最大化"}, {"xMin", "最小化"},
+        {"xx", ""},        {"xAbout", "关于"}, {"xExit", "退出"},
+    };
+    ASSERT_EQ(items.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(expected[i].first));
+        EXPECT_EQ(items[i]->text(), QString::fromUtf8(expected[i].second));
+        EXPECT_EQ(items[i]->isSeparator(), i == 6);
+    }
+    EXPECT_FALSE(form2().isVisible()) << "the menu's window is never shown";
+}
+
+TEST_F(Tray, TransportItemsGiveTheDeviceTheirWords)
+{
+    for (const auto& [name, word] : std::vector<std::pair<const char*, const char*>>{
+             {"xPlay", "play"}, {"xPause", "pause"}, {"xStop", "stop"}}) {
+        device->commands.clear();
+        choose(name);
+        EXPECT_EQ(device->commands, QStringList{QString::fromLatin1(word)}) << name;
+    }
+}
+
+TEST_F(Tray, OpenItemRunsTheOpenDialog)
+{
+    dialogAnswer = "/m/chosen.mp3";
+    choose("xOpen");
+    EXPECT_EQ(device->openedFile, QString("/m/chosen.mp3"));
+    EXPECT_FALSE(dialogFilter.isEmpty());
+}
+
+// "最大化" brings the window back at its normal size with a cleared screen.
+TEST_F(Tray, RestoreItemShowsTheWindowNormalWithAClearScreen)
+{
+    Form1& f = hiddenInTray();
+    QImage drawn(f.Picture1().size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    f.Picture1().setPicture(drawn);
+
+    choose("xMax");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    const QImage& screen = f.Picture1().surface();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(screen.pixelColor(screen.width() - 1, screen.height() - 1), QColor(Qt::black));
+}
+
+TEST_F(Tray, MinimiseItemHidesTheWindowOnlyWhereATrayLeadsBack)
+{
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        trayAvailable = tray;
+        Form1& f = form1();
+        f.setWindowState(Qt::WindowNoState);
+        f.show();
+        choose("xMin");
+        EXPECT_EQ(f.isVisible(), !tray);
+        EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+    }
+}
+
+// "退出" ends at once: the icon stays (the end takes it), and an open
+// playlist is written first.
+TEST_F(Tray, ExitItemEndsAtOnceAfterSavingAnOpenPlaylist)
+{
+    ShowPlaylist();
+    form4().List1().AddItem("/m/kept.mp3");
+    choose("xExit");
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(form1().trayIconShown());
+    EXPECT_EQ(ReadPlaylistFile(programFolder.filePath(kPlaylistFileName)),
+              std::optional<QStringList>(QStringList{"/m/kept.mp3"}));
+}
+
+} // namespace

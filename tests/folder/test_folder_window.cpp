@@ -1,0 +1,423 @@
+// The media folder window: opening it docked, the folder file it reads and
+// the picker writes, playing and adding the selected file, and its buttons.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <functional>
+
+#include "app/FileListBox.h"
+#include "app/Label.h"
+#include "app/ListBox.h"
+#include "common/ProgramFixture.h"
+#include "folder/Form3.h"
+#include "playlist/Form4.h"
+#include "playlist/PlaylistFile.h"
+
+using namespace zelvora;
+
+namespace {
+
+const QColor kIdle(0, 255, 0);
+const QColor kHovered(0, 255, 255);
+
+QColor background(const QWidget& w) { return w.palette().color(QPalette::Window); }
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+class FolderWindow : public fakes::ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ASSERT_TRUE(media.isValid());
+        touch(media.filePath("one.mp3"));
+        touch(media.filePath("two song.wav"));
+        form1().move(400, 150);
+        device->commands.clear();
+    }
+
+    QString folderFile() const { return programFolder.filePath(kFolderFileName); }
+
+    std::optional<QByteArray> folderFileBytes() const
+    {
+        QFile f(folderFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    }
+
+    void writeFolderFile(const QByteArray& bytes)
+    {
+        QFile f(folderFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    Form3& open()
+    {
+        OpenMuiscFolder();
+        Form3& w = form3();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
+    }
+
+    // Opens the window on `folder` through the picker.
+    Form3& openOn(const QString& folder)
+    {
+        Form3& w = open();
+        folderAnswer = folder;
+        QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+        folderAnswer.clear();
+        EXPECT_EQ(w.File1().Path(), folder);
+        return w;
+    }
+
+    void selectRow(Form3& w, int row)
+    {
+        FileListBox& list = w.File1();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(list, row));
+    }
+
+    static QPoint rowPoint(FileListBox& list, int row)
+    {
+        return list.visualRect(list.model()->index(row, 0)).center();
+    }
+
+    void click(QWidget& w, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(&w, button, Qt::NoModifier, QPoint(3, 3));
+    }
+
+    QTemporaryDir media;
+};
+
+TEST_F(FolderWindow, FirstOpenCreatesAnEmptyFolderFileAndShowsTheCurrentFolder)
+{
+    RestartAtEnd = true;
+    emit form1().Label1(2).clicked(); // the main window's folder hot-spot
+    ASSERT_NE(form3IfExists(), nullptr);
+    Form3& w = form3();
+
+    EXPECT_EQ(folderFileBytes(), QByteArray()) << "created, and empty";
+    EXPECT_EQ(w.File1().Path(), QDir::toNativeSeparators(QDir::currentPath()));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.pos(), QPoint(400 - w.width(), 150)) << "docked at the main window's left edge";
+    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_EQ(folderPickerRuns, 0);
+}
+
+TEST_F(FolderWindow, DockingBringsTheWindowIntoBeingHidden)
+{
+    RestartAtEnd = true;
+    DockFolderWindow();
+    Form3* w = form3IfExists();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->pos(), QPoint(400 - 215, 150));
+    EXPECT_EQ(w->File1().Pattern(), QString("*.mp3;*.wma;*.wav;*.mid;*.rm"));
+    EXPECT_TRUE(RestartAtEnd);
+    EXPECT_FALSE(QFile::exists(folderFile())) << "only opening reads the folder file";
+}
+
+TEST_F(FolderWindow, PickerRewritesTheFolderFileEvenWhenCancelled)
+{
+    Form3& w = open();
+    const QString shown = w.File1().Path();
+
+    QTest::mouseClick(&w.Label2(), Qt::LeftButton);
+    EXPECT_EQ(folderPickerRuns, 0) << "a single click does nothing";
+
+    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+    EXPECT_EQ(folderPickerRuns, 1);
+    EXPECT_EQ(folderPickerOwner, &w);
+    EXPECT_EQ(folderPickerTitle, QString("打开媒体文件夹"));
+    EXPECT_EQ(folderFileBytes(), QFile::encodeName(shown));
+
+    folderAnswer = media.filePath("gone");
+    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+    EXPECT_EQ(w.File1().Path(), shown) << "a folder that is not there is not taken";
+    EXPECT_EQ(folderFileBytes(), QFile::encodeName(shown));
+}
+
+TEST_F(FolderWindow, ChosenFolderIsRememberedInThisRunAndTheNext)
+{
+    ASSERT_TRUE(QDir(media.path()).mkdir("新 歌"));
+    const QString chosen = media.filePath("新 歌");
+    touch(chosen + "/三.mp3");
+
+    Form3& w = openOn(chosen);
+    EXPECT_EQ(w.File1().rows(), QStringList({"三.mp3"}));
+    EXPECT_EQ(folderFileBytes(), QFile::encodeName(chosen)) << "the path alone, no line end";
+
+    click(w.Label1());
+    EXPECT_EQ(form3IfExists(), nullptr);
+    EXPECT_EQ(open().File1().Path(), chosen) << "reopened in this run";
+
+    DiscardWindows();
+    form1();
+    EXPECT_EQ(open().File1().Path(), chosen) << "a later run";
+
+    writeFolderFile(QFile::encodeName(media.path()));
+    EXPECT_EQ(open().File1().rows(), QStringList({"one.mp3", "two song.wav"}))
+        << "read again while the window is shown";
+}
+
+// Whatever the folder file holds, a bad one leaves the list where it was.
+TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
+{
+    QTemporaryDir locked;
+    ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::WriteOwner));
+    const bool root = geteuid() == 0;
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [this] { writeFolderFile({}); }},
+        {"a missing folder", [this] { writeFolderFile(QFile::encodeName(media.filePath("gone"))); }},
+        {"a regular file",
+         [this] { writeFolderFile(QFile::encodeName(media.filePath("one.mp3"))); }},
+        {"a line end after the folder",
+         [this] { writeFolderFile(QFile::encodeName(media.path()) + "\r\n"); }},
+        {"an unreadable folder", [&] { writeFolderFile(QFile::encodeName(locked.path())); }},
+        {"the folder file is a folder",
+         [this] {
+             QFile::remove(folderFile());
+             ASSERT_TRUE(QDir(programFolder.path()).mkdir(kFolderFileName));
+         }},
+        {"the folder file never ends",
+         [this] {
+             QFile::remove(folderFile());
+             ASSERT_TRUE(QFile::link("/dev/zero", folderFile()));
+         }},
+    };
+    QTemporaryDir other;
+    touch(other.filePath("other.mid"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (root && std::string(c.what) == "an unreadable folder")
+            continue; // root reads every folder
+        if (std::string(c.what) == "the folder file never ends" && !QFile::exists("/dev/zero"))
+            continue;
+        DiscardFolderWindow();
+        QDir(folderFile()).removeRecursively();
+        QFile::remove(folderFile());
+        Form3& w = openOn(other.path());
+        c.spoil();
+
+        OpenMuiscFolder();
+        EXPECT_EQ(form3IfExists(), &w);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.File1().Path(), other.path());
+        EXPECT_EQ(w.File1().rows(), QStringList({"other.mid"}));
+    }
+    QDir(folderFile()).removeRecursively();
+    QFile::remove(folderFile());
+    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(FolderWindow, FailedWriteKeepsTheOldFolderFile)
+{
+    Form3& w = openOn(media.path());
+    const QByteArray saved = QFile::encodeName(media.path());
+    QTemporaryDir other;
+
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(programFolder.path(),
+                                          QFile::ReadOwner | QFile::ExeOwner));
+        folderAnswer = other.path();
+        QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+        QFile::setPermissions(programFolder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(w.File1().Path(), other.path()) << "the list still follows the choice";
+        EXPECT_EQ(folderFileBytes(), saved);
+    }
+
+    // A folder in the file's place cannot be replaced, by root or anyone.
+    QFile::remove(folderFile());
+    ASSERT_TRUE(QDir(programFolder.path()).mkdir(kFolderFileName));
+    folderAnswer = media.path();
+    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+    EXPECT_EQ(w.File1().Path(), media.path());
+    EXPECT_TRUE(QFileInfo(folderFile()).isDir());
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(FolderWindow, WindowClosedWhileThePickerIsOpenIsLeftAlone)
+{
+    Form3& w = open();
+    services().chooseFolder = [this](QWidget*, const QString&) {
+        form3().close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return media.path();
+    };
+    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+    EXPECT_EQ(form3IfExists(), nullptr);
+    EXPECT_EQ(folderFileBytes(), QByteArray()) << "nothing to write: the window has gone";
+}
+
+TEST_F(FolderWindow, PlayAndDoubleClickOpenTheSameFile)
+{
+    Form3& w = openOn(media.path());
+    const QString expected = media.filePath("two song.wav");
+
+    selectRow(w, 1);
+    click(w.Label3());
+    EXPECT_EQ(device->openedFile, expected);
+    const QStringList byButton = device->commands;
+    EXPECT_EQ(byButton, QStringList({"close", "open", "play"}));
+    EXPECT_EQ(form1().Lblfilename().text(), QString("two song.wav   正在播放"));
+    EXPECT_EQ(device->statusInterval(), 50);
+
+    device->commands.clear();
+    device->openedFile.clear();
+    selectRow(w, 0);
+    // Through the window, as the desktop delivers it: press, release, press.
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       w.File1().viewport()->mapTo(&w, rowPoint(w.File1(), 1)));
+    EXPECT_EQ(device->openedFile, expected);
+    EXPECT_EQ(device->commands, byButton);
+}
+
+// The separator always goes in, after the root folder too and with no file
+// selected.
+TEST_F(FolderWindow, PathsAreTheFolderASeparatorAndTheSelectedName)
+{
+    struct Case {
+        QString folder;
+        int row;
+        QString path;
+    };
+    const Case cases[] = {
+        {"/", -1, "//"},
+        {media.path(), -1, media.path() + "/"},
+        {media.path(), 0, media.filePath("one.mp3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Form3& w = openOn(c.folder);
+        if (c.row >= 0)
+            selectRow(w, c.row);
+        click(w.Label3());
+        EXPECT_EQ(device->openedFile, c.path);
+        click(w.Label4());
+        EXPECT_EQ(form4().List1().List(form4().List1().ListCount() - 1), c.path);
+    }
+}
+
+TEST_F(FolderWindow, AddWithoutAPlaylistWindowFollowsTheSavedEntriesAndStaysHidden)
+{
+    ASSERT_TRUE(WritePlaylistFile(programFolder.filePath(kPlaylistFileName),
+                                  {"/m/saved 1.mp3", "/m/saved 2.mp3"}));
+    Form3& w = openOn(media.path());
+    ASSERT_FALSE(RestartAtEnd);
+    selectRow(w, 0);
+
+    click(w.Label4());
+
+    Form4* playlist = form4IfExists();
+    ASSERT_NE(playlist, nullptr);
+    EXPECT_FALSE(playlist->isVisible());
+    EXPECT_EQ(playlist->List1().rows(),
+              QStringList({"/m/saved 1.mp3", "/m/saved 2.mp3", media.filePath("one.mp3")}));
+    EXPECT_TRUE(RestartAtEnd) << "set by the playlist's load step";
+    EXPECT_TRUE(device->commands.isEmpty()) << "adding plays nothing";
+}
+
+TEST_F(FolderWindow, LayoutAndColours)
+{
+    Form3& w = form3();
+    EXPECT_EQ(w.pos(), QPoint(7, 7)) << "where it comes into being, before docking";
+    EXPECT_EQ(w.size(), QSize(215, 314));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(background(w), QColor(0, 192, 0));
+    EXPECT_EQ(w.File1().geometry(), QRect(8, 24, 169, 282));
+    EXPECT_EQ(w.File1().palette().color(QPalette::Base), QColor(255, 255, 255));
+
+    const std::tuple<Label*, QRect, QString> buttons[] = {
+        {&w.Label1(), QRect(194, 6, 13, 23), "+"},
+        {&w.Label2(), QRect(8, 4, 89, 17), "打开媒体文件夹"},
+        {&w.Label3(), QRect(184, 72, 26, 14), "播放"},
+        {&w.Label4(), QRect(184, 120, 26, 14), "添加"},
+    };
+    for (const auto& [b, geometry, caption] : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_EQ(b->geometry(), geometry);
+        EXPECT_EQ(b->text(), caption);
+        EXPECT_EQ(background(*b), kIdle);
+        EXPECT_TRUE(b->autoFillBackground());
+        EXPECT_TRUE(b->hasBorder());
+    }
+    EXPECT_EQ(w.Label1().palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(w.Label1().font().pixelSize(), 21);
+}
+
+TEST_F(FolderWindow, HoverTurnsAButtonCyanUntilThePointerCrossesTheSurface)
+{
+    Form3& w = open();
+    const std::array<Label*, 4> buttons = {&w.Label1(), &w.Label2(), &w.Label3(), &w.Label4()};
+    for (Label* b : buttons) {
+        QTest::mouseMove(b, QPoint(3, 3));
+        EXPECT_EQ(background(*b), kHovered) << b->objectName().toStdString();
+        EXPECT_TRUE(b->toolTip().isEmpty());
+    }
+    QTest::mouseMove(w.File1().viewport(), QPoint(20, 20));
+    EXPECT_EQ(background(w.Label1()), kHovered) << "the list is not the window's surface";
+
+    QTest::mouseMove(&w, QPoint(2, 310));
+    for (Label* b : buttons)
+        EXPECT_EQ(background(*b), kIdle) << b->objectName().toStdString();
+}
+
+TEST_F(FolderWindow, CloseButtonEndsTheWindowAndSavesNothing)
+{
+    Form3& w = openOn(media.path());
+    QFile::remove(folderFile());
+    click(w.Label1(), Qt::RightButton);
+    EXPECT_EQ(form3IfExists(), &w) << "only the left button closes";
+    click(w.Label1());
+    EXPECT_EQ(form3IfExists(), nullptr);
+    EXPECT_FALSE(QFile::exists(folderFile()));
+}
+
+TEST_F(FolderWindow, ANewMainWindowClosesALeftoverFolderWindow)
+{
+    DiscardWindows();
+    form3();
+    form1();
+    EXPECT_EQ(form3IfExists(), nullptr);
+}
+
+TEST_F(FolderWindow, LeftButtonDragMovesTheWindowAlone)
+{
+    Form3& w = open();
+    w.move(300, 200);
+    const QPoint mainAt = form1().pos();
+
+    QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(2, 310));
+    QTest::mouseMove(&w, QPoint(40, 330));
+    QTest::mouseRelease(&w, Qt::RightButton, Qt::NoModifier, QPoint(40, 330));
+    EXPECT_EQ(w.pos(), QPoint(300, 200)) << "other buttons do not drag";
+
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, QPoint(2, 310));
+    QMouseEvent move(QEvent::MouseMove, QPointF(32, 290), QPointF(332, 490), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(32, 290));
+    EXPECT_EQ(w.pos(), QPoint(330, 180));
+    EXPECT_EQ(form1().pos(), mainAt);
+}
+
+} // namespace
