@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 #include <QPointer>
 
 #include "app/FileListBox.h"
@@ -15,9 +14,7 @@
 #include "app/ListBox.h"
 #include "app/Program.h"
 #include "app/Services.h"
-#include "app/TextButton.h"
 #include "app/Twips.h"
-#include "app/WindowDrag.h"
 #include "playlist/Form4.h"
 
 namespace zelvora {
@@ -66,17 +63,9 @@ Form3& form3() { return slot().get(); }
 Form3* form3IfExists() { return slot().ifExists(); }
 void DiscardFolderWindow() { slot().discard(); }
 
-Form3::Form3() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+Form3::Form3() : SideWindow(QStringLiteral("媒体文件夹"), PxRect(0, 0, 3225, 4710).size())
 {
-    setWindowTitle(QStringLiteral("媒体文件夹"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(PxRect(0, 0, 3225, 4710).size());
     move(Px(105), Px(105));
-    setAutoFillBackground(true);
-    SetBackground(*this, kSideWindowGreen);
-    setMouseTracking(true);
-    setFont(SongFont(12));
-    drag_ = new WindowDrag(this);
     createControls();
 }
 
@@ -90,21 +79,18 @@ void Form3::createControls()
     file1_->setPalette(white);
     connect(file1_, &FileListBox::fileDoubleClicked, this, &Form3::playSelected);
 
-    label2_ = MakeTextButton(this, QStringLiteral("Label2"), PxRect(120, 60, 1335, 255), kPickerTitle,
-                             font());
-    label1_ = MakeTextButton(this, QStringLiteral("Label1"), PxRect(2910, 90, 195, 345),
-                             QStringLiteral("+"), SongFont(21), QColor(255, 0, 0));
-    label3_ = MakeTextButton(this, QStringLiteral("Label3"), PxRect(2760, 1080, 390, 210),
-                             QStringLiteral("播放"), font());
-    label4_ = MakeTextButton(this, QStringLiteral("Label4"), PxRect(2760, 1800, 390, 210),
-                             QStringLiteral("添加"), font());
+    label2_ = addButton(QStringLiteral("Label2"), PxRect(120, 60, 1335, 255), kPickerTitle, font());
+    label1_ = addButton(QStringLiteral("Label1"), PxRect(2910, 90, 195, 345), QStringLiteral("+"),
+                        SongFont(21), QColor(255, 0, 0));
+    label3_ = addButton(QStringLiteral("Label3"), PxRect(2760, 1080, 390, 210), QStringLiteral("播放"),
+                        font());
+    label4_ = addButton(QStringLiteral("Label4"), PxRect(2760, 1800, 390, 210), QStringLiteral("添加"),
+                        font());
 
     connect(label1_, &Label::clicked, this, &QWidget::close);
     connect(label2_, &Label::doubleClicked, this, &Form3::chooseFolder);
     connect(label3_, &Label::clicked, this, &Form3::playSelected);
     connect(label4_, &Label::clicked, this, &Form3::addSelectedToPlaylist);
-    for (Label* b : {label1_, label2_, label3_, label4_})
-        connect(b, &Label::mouseMoved, this, [this, b] { highlight(*b); });
 }
 
 void Form3::load()
@@ -141,28 +127,6 @@ void Form3::playSelected()
 }
 
 void Form3::addSelectedToPlaylist() { form4().List1().AddItem(selectedPath()); }
-
-void Form3::highlight(Label& button) { SetBackground(button, kButtonHovered); }
-
-void Form3::resetButtonColours()
-{
-    for (Label* b : {label1_, label2_, label3_, label4_})
-        SetBackground(*b, kButtonIdle);
-}
-
-// A move over the window's own surface, where no control lies.
-void Form3::mouseMoveEvent(QMouseEvent* event)
-{
-    event->accept();
-    resetButtonColours();
-}
-
-void Form3::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        drag_->begin(*event);
-}
 
 void DockFolderWindow()
 {

@@ -2,19 +2,18 @@
 
 #include <QString>
 
-#include "app/Window.h"
+#include "app/SideWindow.h"
 
 namespace zelvora {
 
 class FileListBox;
 class Label;
-class WindowDrag;
 
 // The media folder window: a small borderless window docked at the main
 // window's left edge. It lists the media files of one folder, plays the
 // selected one or adds it to the playlist. The folder is remembered in the
 // folder file, which only the folder picker writes.
-class Form3 : public Window {
+class Form3 : public SideWindow {
     Q_OBJECT
 public:
     Form3();
@@ -31,25 +30,18 @@ public:
     Label& Label3() { return *label3_; }
     Label& Label4() { return *label4_; }
 
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     void createControls();
     void chooseFolder();
     void playSelected();
     void addSelectedToPlaylist();
     QString selectedPath() const;
-    void highlight(Label& button);
-    void resetButtonColours();
 
     FileListBox* file1_;
     Label* label1_;
     Label* label2_;
     Label* label3_;
     Label* label4_;
-    WindowDrag* drag_;
 };
 
 // The file in the program folder that keeps the last media folder: its path

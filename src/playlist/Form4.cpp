@@ -1,16 +1,12 @@
 #include "playlist/Form4.h"
 
-#include <QMouseEvent>
-
 #include "app/Fonts.h"
 #include "app/Form1.h"
 #include "app/Label.h"
 #include "app/ListBox.h"
 #include "app/Program.h"
 #include "app/Services.h"
-#include "app/TextButton.h"
 #include "app/Twips.h"
-#include "app/WindowDrag.h"
 #include "playlist/PlaylistFile.h"
 
 namespace zelvora {
@@ -34,16 +30,8 @@ Form4& form4() { return slot().get(); }
 Form4* form4IfExists() { return slot().ifExists(); }
 void DiscardPlaylistWindow() { slot().discard(); }
 
-Form4::Form4() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+Form4::Form4() : SideWindow(QStringLiteral("播放列表"), PxRect(0, 0, 2895, 4740).size())
 {
-    setWindowTitle(QStringLiteral("播放列表"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(PxRect(0, 0, 2895, 4740).size());
-    setAutoFillBackground(true);
-    SetBackground(*this, kSideWindowGreen);
-    setMouseTracking(true);
-    setFont(SongFont(12));
-    drag_ = new WindowDrag(this);
     createControls();
 }
 
@@ -59,21 +47,19 @@ void Form4::createControls()
 
     // The switch and the close button are sized to fit their captions; both
     // of the switch's captions are four characters wide.
-    label2_ = MakeTextButton(this, QStringLiteral("Label2"), PxRect(120, 90, 750, 210), kRandomCaption,
-                             font());
-    label1_ = MakeTextButton(this, QStringLiteral("Label1"), PxRect(2610, 30, 180, 315),
-                             QStringLiteral("+"), SongFont(19), QColor(255, 0, 0));
-    label3_ = MakeTextButton(this, QStringLiteral("Label3"), PxRect(2280, 4410, 495, 255),
-                             QStringLiteral("清除"), font());
+    label2_ = addButton(QStringLiteral("Label2"), PxRect(120, 90, 750, 210), kRandomCaption, font());
+    label1_ = addButton(QStringLiteral("Label1"), PxRect(2610, 30, 180, 315), QStringLiteral("+"),
+                        SongFont(19), QColor(255, 0, 0));
+    label3_ = addButton(QStringLiteral("Label3"), PxRect(2280, 4410, 495, 255), QStringLiteral("清除"),
+                        font());
 
     connect(label1_, &Label::clicked, this, &QWidget::close);
     connect(label2_, &Label::clicked, this, &Form4::switchPlayMode);
     connect(label3_, &Label::clicked, this, &Form4::removeLast);
     connect(label1_, &Label::mouseMoved, this,
-            [this] { highlight(*label1_, QStringLiteral("关闭播放列表")); });
+            [this] { label1_->setToolTip(QStringLiteral("关闭播放列表")); });
     connect(label2_, &Label::mouseMoved, this,
-            [this] { highlight(*label2_, QStringLiteral("点击选择播放方式")); });
-    connect(label3_, &Label::mouseMoved, this, [this] { highlight(*label3_, QString()); });
+            [this] { label2_->setToolTip(QStringLiteral("点击选择播放方式")); });
 }
 
 void Form4::load()
@@ -138,33 +124,6 @@ void Form4::addAndPlay(const QStringList& paths)
         list1_->AddItem(path);
     OpenMedia(paths.first());
     ShowNowPlaying();
-}
-
-void Form4::highlight(Label& button, const QString& tip)
-{
-    if (!tip.isEmpty())
-        button.setToolTip(tip);
-    SetBackground(button, kButtonHovered);
-}
-
-void Form4::resetButtonColours()
-{
-    for (Label* b : {label1_, label2_, label3_})
-        SetBackground(*b, kButtonIdle);
-}
-
-// A move over the window's own surface, where no control lies.
-void Form4::mouseMoveEvent(QMouseEvent* event)
-{
-    event->accept();
-    resetButtonColours();
-}
-
-void Form4::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        drag_->begin(*event);
 }
 
 void ShowPlaylist()

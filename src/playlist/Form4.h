@@ -2,19 +2,18 @@
 
 #include <QStringList>
 
-#include "app/Window.h"
+#include "app/SideWindow.h"
 
 namespace zelvora {
 
 class Label;
 class ListBox;
-class WindowDrag;
 
 // The playlist window: a small borderless window docked at the main window's
 // right edge. Its list is the playlist while the program runs; the list is
 // read from the playlist file when the window comes into being and written
 // back when it closes.
-class Form4 : public Window {
+class Form4 : public SideWindow {
     Q_OBJECT
 public:
     Form4();
@@ -43,8 +42,6 @@ public:
 
 protected:
     void closing() override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void createControls();
@@ -52,14 +49,11 @@ private:
     void removeLast();
     void removeSelectedOnRightRelease(Qt::MouseButton button);
     void playSelected();
-    void highlight(Label& button, const QString& tip);
-    void resetButtonColours();
 
     ListBox* list1_;
     Label* label1_;
     Label* label2_;
     Label* label3_;
-    WindowDrag* drag_;
 };
 
 // The playlist window, brought into being (hidden) by the first use.

@@ -1,0 +1,79 @@
+#include "app/SideWindow.h"
+
+#include <QMouseEvent>
+
+#include "app/Fonts.h"
+#include "app/Label.h"
+#include "app/WindowDrag.h"
+
+namespace zelvora {
+
+namespace {
+
+void setBackground(QWidget& w, QColor colour)
+{
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, colour);
+    w.setPalette(p);
+}
+
+} // namespace
+
+SideWindow::SideWindow(const QString& title, QSize size)
+    : Window(nullptr, Qt::Window | Qt::FramelessWindowHint), drag_(new WindowDrag(this))
+{
+    setWindowTitle(title);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(size);
+    setAutoFillBackground(true);
+    setBackground(*this, kWindowGreen);
+    setMouseTracking(true);
+    setFont(SongFont(12));
+}
+
+Label* SideWindow::addButton(const QString& name, const QRect& geometry, const QString& caption,
+                             const QFont& font, QColor captionColour)
+{
+    auto* b = new Label(this, name, geometry);
+    b->setFont(font);
+    b->setText(caption);
+    // The boxes are cut to the captions' size; centring keeps the glyphs
+    // inside the frame whatever the face's line spacing.
+    b->setAlignment(Qt::AlignCenter);
+    b->setMargin(0);
+    b->setIndent(0);
+    b->setAutoFillBackground(true);
+    if (captionColour.isValid()) {
+        QPalette p = b->palette();
+        p.setColor(QPalette::WindowText, captionColour);
+        b->setPalette(p);
+        // The frame stays black like every other button's.
+        b->setBorderColour(Qt::black);
+    }
+    b->setBorder(true);
+    connect(b, &Label::mouseMoved, this, [b] { setBackground(*b, kButtonHovered); });
+    buttons_ << b;
+    return b;
+}
+
+void SideWindow::resetButtonColours()
+{
+    for (Label* b : buttons_)
+        setBackground(*b, kButtonIdle);
+}
+
+// A move over the window's own surface, where no control lies.
+void SideWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    resetButtonColours();
+}
+
+void SideWindow::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        drag_->begin(*event);
+}
+
+} // namespace zelvora
