@@ -24,12 +24,12 @@
 #include "app/Skin.h"
 #include "app/Twips.h"
 #include "app/WindowDrag.h"
+#include "folder/Form3.h"
 #include "playback/MediaDevice.h"
 #include "playback/StatusTick.h"
 #include "playback/Transport.h"
 #include "platform/TaskList.h"
 #include "platform/TrayIcon.h"
-#include "folder/Form3.h"
 #include "playlist/Form4.h"
 
 namespace zelvora {
