@@ -17,14 +17,6 @@ namespace {
 
 class MainWindow : public fakes::ProgramFixture {
 protected:
-    Form1& shown()
-    {
-        Form1& f = form1();
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        return f;
-    }
-
     // Mouse events go to the window, which hands them to whatever control
     // lies under the point, as the user's would.
     void moveTo(Form1& f, QPoint p) { QTest::mouseMove(f.windowHandle(), p); }

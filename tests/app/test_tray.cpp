@@ -119,9 +119,7 @@ TEST_F(Tray, DoubleClickRestoresThenShows)
 // An ordinary move decodes to its own x, which no tray message can be.
 TEST_F(Tray, PointerMovesAreNeverTakenForTrayMessages)
 {
-    Form1& f = form1();
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    Form1& f = shown();
     for (const int x : {0, 200, 400}) {
         frameAHotSpot(f);
         QTest::mouseMove(f.windowHandle(), QPoint(x, 10));

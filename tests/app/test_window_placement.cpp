@@ -25,14 +25,6 @@ const QPoint kSurface(180, 298);
 
 class Placement : public fakes::ProgramFixture {
 protected:
-    Form1& shown()
-    {
-        Form1& f = form1();
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        return f;
-    }
-
     static bool keptAbove(Form1& f)
     {
         return f.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -50,6 +51,15 @@ protected:
         services().endProgram = [this] { ++ends; };
         // The data files go to a folder of the test's own.
         services().programFolder = [this] { return programFolder.path(); };
+    }
+
+    // The main window, brought into being if need be, shown and on screen.
+    Form1& shown()
+    {
+        Form1& f = form1();
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        return f;
     }
 
     void TearDown() override
