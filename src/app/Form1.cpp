@@ -352,15 +352,14 @@ void Form1::minimise() { hideToTray(); }
 
 void Form1::hideToTray()
 {
-    if (services().systemTrayAvailable()) {
-        setWindowState(windowState() | Qt::WindowMinimized);
-        hide();
-        return;
-    }
     // With no tray icon to bring it back, a hidden window would be lost to
     // the user; it waits in the task bar instead.
-    platform::ShowInTaskList(this);
+    const bool tray = services().systemTrayAvailable();
+    if (!tray)
+        platform::ShowInTaskList(this);
     setWindowState(windowState() | Qt::WindowMinimized);
+    if (tray)
+        hide();
 }
 
 void Form1::ToggleTopmost()

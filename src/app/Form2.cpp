@@ -5,7 +5,6 @@
 #include "app/Form1.h"
 #include "app/PictureBox.h"
 #include "app/Program.h"
-#include "playback/MediaDevice.h"
 
 namespace zelvora {
 
@@ -16,8 +15,6 @@ WindowSlot<Form2>& slot()
     static WindowSlot<Form2> s;
     return s;
 }
-
-void giveDevice(const char* command) { form1().MMControl1().Command(QString::fromLatin1(command)); }
 
 } // namespace
 
@@ -35,11 +32,11 @@ Form2::Form2() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
     connect(addItem("xOpen", QStringLiteral("打开")), &QAction::triggered, this,
             [] { form1().xOpen(); });
     connect(addItem("xPlay", QStringLiteral("播放")), &QAction::triggered, this,
-            [] { giveDevice("play"); });
+            [] { form1().DevicePlay(0); });
     connect(addItem("xPause", QStringLiteral("暂停")), &QAction::triggered, this,
-            [] { giveDevice("pause"); });
+            [] { form1().DevicePause(0); });
     connect(addItem("xStop", QStringLiteral("停止")), &QAction::triggered, this,
-            [] { giveDevice("stop"); });
+            [] { form1().DeviceStop(0); });
     connect(addItem("xMax", QStringLiteral("最大化")), &QAction::triggered, this,
             &Form2::restoreMainWindow);
     connect(addItem("xMin", QStringLiteral("最小化")), &QAction::triggered, this,

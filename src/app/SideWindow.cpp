@@ -10,6 +10,10 @@ namespace zelvora {
 
 namespace {
 
+const QColor kWindowGreen(0, 192, 0);
+const QColor kButtonIdle(0, 255, 0);
+const QColor kButtonHovered(0, 255, 255);
+
 void setBackground(QWidget& w, QColor colour)
 {
     QPalette p = w.palette();

@@ -16,11 +16,6 @@ class WindowDrag;
 // that surface, which moves the window alone.
 class SideWindow : public Window {
     Q_OBJECT
-public:
-    static inline const QColor kWindowGreen{0, 192, 0};
-    static inline const QColor kButtonIdle{0, 255, 0};
-    static inline const QColor kButtonHovered{0, 255, 255};
-
 protected:
     // `size` is in pixels.
     SideWindow(const QString& title, QSize size);
