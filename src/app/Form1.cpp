@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/FileDrops.h"
 #include "app/Fonts.h"
@@ -22,8 +24,12 @@
 #include "app/Random.h"
 #include "app/Services.h"
 #include "app/Skin.h"
+#include "app/TimerSwitch.h"
 #include "app/Twips.h"
 #include "app/WindowDrag.h"
+#include "effects/ConvergingSquares.h"
+#include "effects/Form5.h"
+#include "about/frmAbout.h"
 #include "folder/Form3.h"
 #include "playback/MediaDevice.h"
 #include "playback/StatusTick.h"
@@ -88,6 +94,17 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
     connect(drag_, &WindowDrag::finished, this, &Form1::dockSideWindows);
 
     createControls();
+
+    // Both effect timers run from the window's creation; the load step turns
+    // the squares off before their first tick can come.
+    timer2_ = new QTimer(this);
+    timer2_->setInterval(10);
+    connect(timer2_, &QTimer::timeout, this, &Form1::spiralTick);
+    timer2_->start();
+    timer3_ = new QTimer(this);
+    timer3_->setInterval(100);
+    connect(timer3_, &QTimer::timeout, this, &Form1::squaresTick);
+    timer3_->start();
 }
 
 Form1::~Form1() = default;
@@ -106,6 +123,7 @@ void Form1::createControls()
                                Qt::black);
     picture1_->setAcceptDrops(true);
     connect(picture1_, &PictureBox::filesDropped, this, &DropOnMainWindow);
+    connect(picture1_, &PictureBox::doubleClicked, this, &Form1::openFullScreenEffect);
 
     label4_ = new Label(this, QStringLiteral("Label4"), PxRect(1200, 4170, 4455, 195));
     connect(label4_, &Label::mouseReleased, this, &Form1::seekOnRelease);
@@ -169,6 +187,7 @@ void Form1::load()
     applySkin(LoadSkinBitmap());
     closeSideWindows();
     addTrayIcon();
+    seedEffects();
     centreOnScreen();
     line3_->hide();
     RestartAtEnd = false;
@@ -198,6 +217,8 @@ void Form1::WaiGuan1()
 // hold; none is made here.
 void Form1::closeSideWindows()
 {
+    if (frmAbout* about = aboutIfExists())
+        about->close();
     if (Form3* folder = form3IfExists())
         folder->close();
     if (Form4* playlist = form4IfExists())
@@ -348,7 +369,14 @@ void Form1::clearHotSpotFrames()
         spot->setBorder(false);
 }
 
-void Form1::minimise() { hideToTray(); }
+// Out of sight, the effects stop until the effects hot-spot or the tray
+// menu's restore starts one again.
+void Form1::minimise()
+{
+    timer2_->stop();
+    timer3_->stop();
+    hideToTray();
+}
 
 void Form1::hideToTray()
 {
@@ -371,6 +399,63 @@ void Form1::ToggleTopmost()
         platform::SetKeptAbove(this, false);
         NotOnTop = true;
     }
+}
+
+// The spiral starts from wherever its counter stands, with the first colour
+// rule and a new centre; the squares wait for the effects hot-spot.
+void Form1::seedEffects()
+{
+    EffectClicks = 1;
+    Randomize();
+    spiral_.colourModulus = 15;
+    spiral_.newCentre(4000);
+    timer3_->stop();
+}
+
+void Form1::QuXian1() { spiral_.step(100, *picture1_); }
+
+void Form1::QuXian2()
+{
+    QPointer<Form1> self(this);
+    RunConvergingSquares(*picture1_, [&self] {
+        QCoreApplication::processEvents();
+        return !self.isNull();
+    });
+}
+
+void Form1::spiralTick() { QuXian1(); }
+
+void Form1::squaresTick()
+{
+    if (squaresRunning_)
+        return;
+    squaresRunning_ = true;
+    QPointer<Form1> self(this);
+    QuXian2();
+    if (self)
+        squaresRunning_ = false;
+}
+
+void Form1::ToggleEffect()
+{
+    picture1_->show();
+    picture1_->Cls();
+    // The counter wraps past 32,767 to -32,768, which keeps the parity
+    // alternating; parity is read from the low bit, which negative values
+    // share with positive ones.
+    EffectClicks = static_cast<qint16>(EffectClicks + 1);
+    const bool spiral = (EffectClicks & 1) != 0;
+    SetEnabled(*timer2_, spiral);
+    SetEnabled(*timer3_, !spiral);
+}
+
+// The full-screen drawing takes over from the window, which hides; its own
+// effects go on drawing into the screen area meanwhile.
+void Form1::openFullScreenEffect()
+{
+    Randomize();
+    hide();
+    ShowFullScreenEffect();
 }
 
 void Form1::endAtOnce()

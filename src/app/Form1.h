@@ -6,8 +6,10 @@
 #include <QPixmap>
 
 #include "app/Window.h"
+#include "effects/RaySpiral.h"
 
 class QLabel;
+class QTimer;
 
 namespace zelvora {
 
@@ -83,6 +85,32 @@ public:
     // Keeps the window above all others, or lets it be covered again.
     void ToggleTopmost();
 
+    // The screen area's effects: Timer2 steps the spiral (QuXian1) and
+    // Timer3 runs the converging squares (QuXian2). Both keep drawing into
+    // the area's image while the window is out of sight.
+    QTimer& Timer2() { return *timer2_; }
+    QTimer& Timer3() { return *timer3_; }
+    // One ray of the spiral.
+    void QuXian1();
+    // One whole run of the converging squares. It lets every other event be
+    // handled between its steps, and stops early if the window goes.
+    void QuXian2();
+    // The timers' ticks. A squares tick that falls due while a run is
+    // letting events through is dropped, so runs never nest.
+    void spiralTick();
+    void squaresTick();
+    // Switches between the spiral and the squares on a cleared area.
+    void ToggleEffect();
+
+    // The spiral's step counter (also its angle in radians), its centre in
+    // twips and the divisor that picks each ray's colour.
+    qint32& SpiralAngle() { return spiral_.angle; }
+    qint32& SpiralCentreX() { return spiral_.centreX; }
+    qint32& SpiralCentreY() { return spiral_.centreY; }
+    qint32& SpiralColourModulus() { return spiral_.colourModulus; }
+    // Effect switches plus one: odd selects the spiral, even the squares.
+    qint16 EffectClicks = 0;
+
     // True while the window is not kept above others.
     bool NotOnTop = true;
 
@@ -129,8 +157,8 @@ private:
     // Shows the media folder window docked at this window's left edge.
     void OpenMuiscFolder();
 
-    // Operations of windows and effects that are not built yet.
-    void ToggleEffect() {}
+    void seedEffects();
+    void openFullScreenEffect();
 
     MediaDevice* device_;
     QPixmap background_;
@@ -149,6 +177,10 @@ private:
     QLabel* image1_;
     platform::TrayIcon* tray_ = nullptr;
     WindowDrag* drag_;
+    QTimer* timer2_;
+    QTimer* timer3_;
+    RaySpiral spiral_;
+    bool squaresRunning_ = false;
 };
 
 // The filters of the open-file dialog, in order, and the one shown first.

@@ -2,9 +2,11 @@
 
 #include <QMenu>
 
+#include "about/frmAbout.h"
 #include "app/Form1.h"
 #include "app/PictureBox.h"
 #include "app/Program.h"
+#include "app/TimerSwitch.h"
 
 namespace zelvora {
 
@@ -42,7 +44,7 @@ Form2::Form2() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
     connect(addItem("xMin", QStringLiteral("最小化")), &QAction::triggered, this,
             [] { form1().hideToTray(); });
     menu_->addSeparator()->setObjectName(QStringLiteral("xx"));
-    addItem("xAbout", QStringLiteral("关于"));
+    connect(addItem("xAbout", QStringLiteral("关于")), &QAction::triggered, this, &ShowAbout);
     connect(addItem("xExit", QStringLiteral("退出")), &QAction::triggered, this, &EndProgram);
 }
 
@@ -55,13 +57,16 @@ QAction* Form2::addItem(const char* name, const QString& caption)
     return item;
 }
 
-// Back to its normal size, not maximised, with a fresh screen.
+// Back to its normal size, not maximised, with a fresh screen on which the
+// spiral runs. The squares' timer and the effect switch count are left as
+// they are.
 void Form2::restoreMainWindow()
 {
     Form1& main = form1();
     main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     main.show();
     main.Picture1().Cls();
+    SetEnabled(main.Timer2(), true);
 }
 
 } // namespace zelvora

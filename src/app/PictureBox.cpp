@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/FileDrops.h"
+#include "app/Twips.h"
 
 namespace zelvora {
 
@@ -18,6 +19,9 @@ PictureBox::PictureBox(QWidget* parent, const QString& name, const QRect& geomet
     setMouseTracking(true);
     setGeometry(geometry);
     Cls();
+    repaintTimer_.setSingleShot(true);
+    repaintTimer_.setInterval(kLineRepaintMs);
+    connect(&repaintTimer_, &QTimer::timeout, this, &PictureBox::showNewLines);
 }
 
 void PictureBox::setPicture(const QImage& picture)
@@ -37,7 +41,61 @@ void PictureBox::Cls()
     if (surface_.size() != size())
         surface_ = QImage(size(), QImage::Format_RGB32);
     surface_.fill(background_);
+    newLines_ = QRect();
     update();
+}
+
+QSizeF PictureBox::scaleSize() const
+{
+    return QSizeF(width() * double(kTwipsPerPixel), height() * double(kTwipsPerPixel));
+}
+
+void PictureBox::Line(QPointF from, QPointF to, QColor colour)
+{
+    if (surface_.isNull())
+        Cls();
+    fitToSize();
+    const QPoint a(Px(from.x()), Px(from.y()));
+    const QPoint b(Px(to.x()), Px(to.y()));
+    QPainter painter(&surface_);
+    // Width 0 is Qt's cosmetic pen: one pixel whatever the transformation.
+    painter.setPen(QPen(colour, 0));
+    painter.drawLine(a, b);
+    painter.end();
+    showLater(QRect(a, b).normalized().adjusted(-1, -1, 1, 1) & rect());
+}
+
+// Lines come a hundred a second and more. Each repaint of a window costs a
+// round trip to the display server, whatever its size, so new lines are
+// gathered and shown together ten times a second; the image itself is
+// always current, and a clear or an uncovering shows at once.
+void PictureBox::showLater(const QRect& changed)
+{
+    if (changed.isEmpty() || !isVisible())
+        return;
+    newLines_ |= changed;
+    if (!repaintTimer_.isActive())
+        repaintTimer_.start();
+}
+
+void PictureBox::showNewLines()
+{
+    update(newLines_);
+    newLines_ = QRect();
+}
+
+void PictureBox::resizeEvent(QResizeEvent*) { fitToSize(); }
+
+// A box that grows keeps what it holds, on fresh background beyond it. A
+// hidden box hears of its new size only when shown, so drawing checks too.
+void PictureBox::fitToSize()
+{
+    if (surface_.isNull() || surface_.size() == size())
+        return;
+    QImage grown(size(), QImage::Format_RGB32);
+    grown.fill(background_);
+    QPainter(&grown).drawImage(0, 0, surface_);
+    surface_ = std::move(grown);
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
@@ -58,7 +116,8 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
-    emit doubleClicked();
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }
 
 // Drops are taken only once the owner asks for them with setAcceptDrops.

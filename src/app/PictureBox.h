@@ -2,14 +2,18 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+
+#include "app/LineSurface.h"
 
 namespace zelvora {
 
 // A surface that keeps what is drawn on it: drawing goes into its own image,
 // and painting the widget only shows that image, so nothing is lost when the
 // window is covered, hidden or reshaped. Its pixels can be read back.
-class PictureBox : public QWidget {
+// Drawing coordinates are twips from the box's top-left corner.
+class PictureBox : public QWidget, public LineSurface {
     Q_OBJECT
 public:
     // `geometry` is in pixels from the parent's top-left corner.
@@ -22,16 +26,20 @@ public:
     const QImage& surface() const { return surface_; }
 
     // Clears the surface to the background colour.
-    void Cls();
+    void Cls() override;
+    QSizeF scaleSize() const override;
+    void Line(QPointF from, QPointF to, QColor colour) override;
     QColor backColor() const { return background_; }
 
 signals:
+    // A left-button double-click.
     void doubleClicked();
     // Files dropped on the surface, as full paths in the drop's order.
     void filesDropped(const QStringList& paths);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -41,8 +49,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // How long new lines may wait before they are shown.
+    static constexpr int kLineRepaintMs = 100;
+
+    void fitToSize();
+    void showLater(const QRect& changed);
+    void showNewLines();
+
     QImage surface_;
     QColor background_;
+    QRect newLines_;
+    QTimer repaintTimer_;
 };
 
 } // namespace zelvora

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include "about/frmAbout.h"
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Form2.h"
 #include "app/Services.h"
+#include "effects/Form5.h"
 #include "folder/Form3.h"
 #include "playback/MediaDevice.h"
 #include "playback/Transport.h"
@@ -93,6 +95,8 @@ void DiscardWindows()
 {
     DiscardPlaylistWindow();
     DiscardFolderWindow();
+    DiscardFullScreenWindow();
+    DiscardAboutWindow();
     DiscardMenuWindow();
     form1Slot().discard();
     RestartAtEnd = false;

@@ -7,6 +7,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "platform/QtDialogs.h"
+#include "platform/Shell.h"
 #include "platform/TrayIcon.h"
 
 namespace zelvora {
@@ -21,6 +22,7 @@ Services desktopServices()
     s.systemTrayAvailable = &platform::SystemTrayAvailable;
     s.showWarning = &platform::ShowWarningBox;
     s.anotherInstanceRunning = &platform::AnotherInstanceRunning;
+    s.openAddress = &platform::OpenAddress;
     s.endProgram = [] { platform::EndProcessNow(0); };
     s.programFolder = [] { return QCoreApplication::applicationDirPath(); };
     return s;

@@ -7,6 +7,7 @@
 
 class QMenu;
 class QPoint;
+class QUrl;
 class QWidget;
 
 namespace zelvora {
@@ -42,6 +43,10 @@ struct Services {
     // Whether another copy of the player is running for this user. The first
     // copy to ask holds the answer for the rest of its life.
     std::function<bool()> anotherInstanceRunning;
+
+    // Hands an address ("mailto:" or a web address) to the desktop and
+    // returns without waiting; whether it could be opened is not told.
+    std::function<void(const QUrl& address)> openAddress;
 
     // Ends the program at once: no window runs its closing step.
     std::function<void()> endProgram;

@@ -1,29 +1,12 @@
 #include "playback/StatusTick.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
+
+#include "app/WholeNumber.h"
 
 namespace zelvora {
 
-namespace {
-
-// Nearest whole number, halves to even, held to the 32-bit range.
-qint32 toWhole32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double r = std::nearbyint(value);
-    if (r >= static_cast<double>(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (r <= static_cast<double>(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(r);
-}
-
-} // namespace
-
-qint32 WholeSeconds(qint32 ms) { return toWhole32(ms / 1000.0); }
+qint32 WholeSeconds(qint32 ms) { return WholeNumber(ms / 1000.0); }
 
 QString RemainingTimeCaption(qint32 lengthSecs, qint32 positionSecs)
 {
@@ -50,7 +33,7 @@ double ProgressReachTwips(qint32 lengthSecs, qint32 positionSecs)
 
 qint32 SeekTargetMs(double xTwips, qint32 lengthMs)
 {
-    return toWhole32(xTwips / kSeekWidthTwips * lengthMs);
+    return WholeNumber(xTwips / kSeekWidthTwips * lengthMs);
 }
 
 } // namespace zelvora

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -48,6 +49,7 @@ protected:
             warnings << title + QLatin1Char('|') + text;
         };
         services().anotherInstanceRunning = [this] { return anotherInstance; };
+        services().openAddress = [this](const QUrl& address) { openedAddresses << address; };
         services().endProgram = [this] { ++ends; };
         // The data files go to a folder of the test's own.
         services().programFolder = [this] { return programFolder.path(); };
@@ -85,6 +87,8 @@ protected:
     bool trayAvailable = true;
     QStringList warnings;
     bool anotherInstance = false;
+    // Addresses handed to the desktop, in order.
+    QList<QUrl> openedAddresses;
     int ends = 0;
     QTemporaryDir programFolder;
 

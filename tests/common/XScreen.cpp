@@ -269,6 +269,33 @@ bool XWatcher::clickAt(uint32_t window, QPoint local, int button)
     return dragFrom(window, local, QPoint(0, 0), button);
 }
 
+bool XWatcher::doubleClickAt(uint32_t window, QPoint local)
+{
+    return clickAt(window, local) && clickAt(window, local);
+}
+
+std::optional<std::vector<uint32_t>> XWatcher::pixels(uint32_t window, QRect area)
+{
+    if (!connection_)
+        return std::nullopt;
+    auto image = owned(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(area.x()),
+                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()),
+                      ~0u),
+        nullptr));
+    const size_t count = size_t(area.width()) * size_t(area.height());
+    if (!image || image->depth != 24
+        || size_t(xcb_get_image_data_length(image.get())) < count * 4)
+        return std::nullopt;
+    // A 24-bit screen keeps each pixel in 32 bits, blue in the lowest byte.
+    std::vector<uint32_t> out(count);
+    std::memcpy(out.data(), xcb_get_image_data(image.get()), count * 4);
+    for (uint32_t& p : out)
+        p &= 0xFFFFFFu;
+    return out;
+}
+
 bool XWatcher::dragFrom(uint32_t window, QPoint local, QPoint by, int button)
 {
     if (!connection_)

@@ -109,6 +109,12 @@ public:
     // a button there (1 left, 3 right), as a user would.
     bool clickAt(uint32_t window, QPoint local, int button = 1);
 
+    // Two left clicks at `local` in `window`'s pixels, quickly enough to be
+    // one double-click.
+    bool doubleClickAt(uint32_t window, QPoint local);
+    // The colours of `area` of `window` as the server shows them, 0xRRGGBB,
+    // row by row; nothing when the server cannot say. Needs a 24-bit screen.
+    std::optional<std::vector<uint32_t>> pixels(uint32_t window, QRect area);
     // Presses a button at `local` in `window`'s pixels, moves the pointer by
     // `by` in a few steps and lets go.
     bool dragFrom(uint32_t window, QPoint local, QPoint by, int button = 1);

@@ -1,0 +1,132 @@
+#include "about/frmAbout.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include "app/Fonts.h"
+#include "app/Label.h"
+#include "app/Services.h"
+#include "app/Skin.h"
+#include "app/Twips.h"
+
+namespace zelvora {
+
+namespace {
+
+constexpr double kWidthTwips = 4680;
+constexpr double kHeightTwips = 3195;
+// The window opens this far below the top of the screen, whatever its height.
+constexpr double kTopTwips = 4605;
+
+WindowSlot<frmAbout>& slot()
+{
+    static WindowSlot<frmAbout> s;
+    return s;
+}
+
+// A label sized to its text, at `left`, `top` in twips.
+Label* textLabel(QWidget* parent, const char* name, double left, double top,
+                 const QString& text, const QFont& font)
+{
+    auto* label = new Label(parent, QString::fromLatin1(name), QRect(Px(left), Px(top), 0, 0));
+    label->setFont(font);
+    label->setText(text);
+    label->adjustSize();
+    return label;
+}
+
+QFont linkFont()
+{
+    QFont f = SongFont(12); // 9 pt
+    f.setUnderline(true);
+    return f;
+}
+
+} // namespace
+
+frmAbout& about() { return slot().get(); }
+frmAbout* aboutIfExists() { return slot().ifExists(); }
+void DiscardAboutWindow() { slot().discard(); }
+
+void ShowAbout()
+{
+    frmAbout& w = about();
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+frmAbout::frmAbout() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("ZelvoraPlayer"));
+    setWindowIcon(ProgramIcon());
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setMouseTracking(true);
+    setFont(SongFont(12));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0, 255, 0));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setFixedSize(Px(kWidthTwips), Px(kHeightTwips));
+    move(0, Px(kTopTwips));
+
+    QFont title = SongFont(19); // 14.25 pt
+    label1_ = textLabel(this, "Label1", 600, 120, QStringLiteral("ZelvoraPlayer"), title);
+    QPalette red = label1_->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    label1_->setPalette(red);
+    label2_ = textLabel(this, "Label2", 600, 600, QStringLiteral("版本 ：1.0.0"), font());
+
+    label4_ = new Label(this, QStringLiteral("Label4"), PxRect(630, 1200, 3015, 615));
+    label4_->setWordWrap(true);
+    label4_->setText(QStringLiteral("泽沃播放器"));
+
+    label6_ = textLabel(this, "Label6", 600, 2310, QStringLiteral("电子信箱："), font());
+    label3_ = textLabel(this, "Label3", 1680, 2280, QString::fromLatin1(kMakerMail), linkFont());
+    label7_ = textLabel(this, "Label7", 600, 2790, QStringLiteral("泽沃博客："), font());
+    label5_ = textLabel(this, "Label5", 1650, 2730, QString::fromLatin1(kMakerWeb), linkFont());
+    connect(label3_, &Label::mouseMoved, this, [this] { label3_->setBorder(true); });
+    connect(label5_, &Label::mouseMoved, this, [this] { label5_->setBorder(true); });
+    connect(label3_, &Label::clicked, this, &frmAbout::openMail);
+    connect(label5_, &Label::clicked, this, &frmAbout::openWeb);
+
+    image1_ = new Label(this, QStringLiteral("Image1"), PxRect(3720, 240, 480, 480));
+    image1_->setPixmap(windowIcon().pixmap(QSize(32, 32)));
+}
+
+frmAbout::~frmAbout() = default;
+
+void frmAbout::load()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        const double left = (s.width() * double(kTwipsPerPixel) - kWidthTwips) / 2;
+        move(s.x() + Px(left), s.y() + Px(kTopTwips));
+    }
+    label4_->setText(QStringLiteral("感谢使用泽沃播放器！欢迎来信提出意见和建议。"));
+}
+
+// The labels and the icon keep their own presses; only the background closes.
+void frmAbout::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    close();
+}
+
+void frmAbout::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    label3_->setBorder(false);
+    label5_->setBorder(false);
+}
+
+void frmAbout::openMail()
+{
+    services().openAddress(QUrl(QStringLiteral("mailto:") + QString::fromLatin1(kMakerMail)));
+}
+
+void frmAbout::openWeb() { services().openAddress(QUrl(QString::fromLatin1(kMakerWeb))); }
+
+} // namespace zelvora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QTimer>
+
+namespace zelvora {
+
+// Turns a timer on or off the way a switch does: turning on a timer that is
+// already running leaves its rhythm alone instead of starting the interval
+// over, as QTimer::start would.
+inline void SetEnabled(QTimer& timer, bool on)
+{
+    if (!on)
+        timer.stop();
+    else if (!timer.isActive())
+        timer.start();
+}
+
+} // namespace zelvora

@@ -1,0 +1,100 @@
+#include "effects/Form5.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/Form1.h"
+#include "app/PictureBox.h"
+#include "app/Program.h"
+#include "app/Random.h"
+#include "app/Twips.h"
+
+namespace zelvora {
+
+namespace {
+
+// The drawing's state lives as long as the program, not the window.
+RaySpiral& drawingState()
+{
+    static RaySpiral state;
+    return state;
+}
+
+WindowSlot<Form5>& slot()
+{
+    static WindowSlot<Form5> s([] { return new Form5(drawingState()); });
+    return s;
+}
+
+} // namespace
+
+Form5& form5() { return slot().get(); }
+Form5* form5IfExists() { return slot().ifExists(); }
+
+void ShowFullScreenEffect()
+{
+    Form5& f = form5();
+    f.show();
+    f.raise();
+    f.activateWindow();
+}
+
+void DiscardFullScreenWindow()
+{
+    slot().discard();
+    drawingState() = RaySpiral();
+}
+
+Form5::Form5(RaySpiral& drawing)
+    : Window(nullptr, Qt::Window | Qt::FramelessWindowHint), drawing_(drawing)
+{
+    setWindowTitle(QStringLiteral("Form5"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Keys come to the window itself: nothing on it takes the focus.
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(PxRect(0, 0, 4680, 3090));
+
+    surface_ = new PictureBox(this, QStringLiteral("Form5Surface"), rect(), Qt::black);
+    connect(surface_, &PictureBox::doubleClicked, this, &Form5::backToMainWindow);
+
+    timer1_ = new QTimer(this);
+    timer1_->setInterval(10);
+    connect(timer1_, &QTimer::timeout, this, &Form5::timer1Tick);
+    timer1_->start();
+}
+
+Form5::~Form5() = default;
+
+void Form5::load()
+{
+    // Without a window manager to honour the maximised state, the window
+    // still covers the screen's working area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
+    Randomize();
+    drawing_.colourModulus = 6;
+    drawing_.newCentre(10000);
+}
+
+void Form5::timer1Tick() { drawing_.step(200, *surface_); }
+
+void Form5::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (event->key() == Qt::Key_Escape)
+        close();
+}
+
+void Form5::resizeEvent(QResizeEvent*) { surface_->setGeometry(rect()); }
+
+void Form5::backToMainWindow()
+{
+    form1().show();
+    close();
+}
+
+} // namespace zelvora
