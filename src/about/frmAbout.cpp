@@ -52,10 +52,7 @@ void DiscardAboutWindow() { slot().discard(); }
 
 void ShowAbout()
 {
-    frmAbout& w = about();
-    w.show();
-    w.raise();
-    w.activateWindow();
+    about().bringForward();
 }
 
 frmAbout::frmAbout() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "about/frmAbout.h"
 #include "app/FileDrops.h"
 #include "app/Fonts.h"
 #include "app/Form2.h"
@@ -29,7 +30,6 @@
 #include "app/WindowDrag.h"
 #include "effects/ConvergingSquares.h"
 #include "effects/Form5.h"
-#include "about/frmAbout.h"
 #include "folder/Form3.h"
 #include "playback/MediaDevice.h"
 #include "playback/StatusTick.h"
@@ -217,8 +217,8 @@ void Form1::WaiGuan1()
 // hold; none is made here.
 void Form1::closeSideWindows()
 {
-    if (frmAbout* about = aboutIfExists())
-        about->close();
+    if (frmAbout* window = aboutIfExists())
+        window->close();
     if (Form3* folder = form3IfExists())
         folder->close();
     if (Form4* playlist = form4IfExists())

@@ -19,6 +19,14 @@ public:
     // Runs once, right after the window comes into being.
     virtual void load() {}
 
+    // Shows the window in front of the others, with the keyboard.
+    void bringForward()
+    {
+        show();
+        raise();
+        activateWindow();
+    }
+
 signals:
     // The window has closed and will be destroyed.
     void closed();

@@ -35,10 +35,7 @@ Form5* form5IfExists() { return slot().ifExists(); }
 
 void ShowFullScreenEffect()
 {
-    Form5& f = form5();
-    f.show();
-    f.raise();
-    f.activateWindow();
+    form5().bringForward();
 }
 
 void DiscardFullScreenWindow()
