@@ -24,8 +24,24 @@ PictureBox::PictureBox(QWidget* parent, const QString& name, const QRect& geomet
     connect(&repaintTimer_, &QTimer::timeout, this, &PictureBox::showNewLines);
 }
 
+// Lines are drawn through one painter left open between them: setting one up
+// costs more than the line itself, and runs of the effects draw tens of
+// thousands. Anything else that touches the image closes it first.
+void PictureBox::finishLines() const
+{
+    if (linePainter_.isActive())
+        linePainter_.end();
+}
+
+const QImage& PictureBox::surface() const
+{
+    finishLines();
+    return surface_;
+}
+
 void PictureBox::setPicture(const QImage& picture)
 {
+    finishLines();
     if (picture.isNull()) {
         surface_ = QImage();
         update();
@@ -38,6 +54,7 @@ void PictureBox::setPicture(const QImage& picture)
 
 void PictureBox::Cls()
 {
+    finishLines();
     if (surface_.size() != size())
         surface_ = QImage(size(), QImage::Format_RGB32);
     surface_.fill(background_);
@@ -57,11 +74,11 @@ void PictureBox::Line(QPointF from, QPointF to, QColor colour)
     fitToSize();
     const QPoint a(Px(from.x()), Px(from.y()));
     const QPoint b(Px(to.x()), Px(to.y()));
-    QPainter painter(&surface_);
+    if (!linePainter_.isActive())
+        linePainter_.begin(&surface_);
     // Width 0 is Qt's cosmetic pen: one pixel whatever the transformation.
-    painter.setPen(QPen(colour, 0));
-    painter.drawLine(a, b);
-    painter.end();
+    linePainter_.setPen(QPen(colour, 0));
+    linePainter_.drawLine(a, b);
     showLater(QRect(a, b).normalized().adjusted(-1, -1, 1, 1) & rect());
 }
 
@@ -92,6 +109,7 @@ void PictureBox::fitToSize()
 {
     if (surface_.isNull() || surface_.size() == size())
         return;
+    finishLines();
     QImage grown(size(), QImage::Format_RGB32);
     grown.fill(background_);
     QPainter(&grown).drawImage(0, 0, surface_);
@@ -100,6 +118,7 @@ void PictureBox::fitToSize()
 
 void PictureBox::paintEvent(QPaintEvent* event)
 {
+    finishLines();
     QPainter painter(this);
     if (surface_.isNull())
         painter.fillRect(event->rect(), background_);

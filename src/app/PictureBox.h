@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,7 +24,7 @@ public:
     // releases the surface's memory; the box keeps its size and shows its
     // background until something is drawn again.
     void setPicture(const QImage& picture);
-    const QImage& surface() const { return surface_; }
+    const QImage& surface() const;
 
     // Clears the surface to the background colour.
     void Cls() override;
@@ -52,6 +53,7 @@ private:
     // How long new lines may wait before they are shown.
     static constexpr int kLineRepaintMs = 100;
 
+    void finishLines() const;
     void fitToSize();
     void showLater(const QRect& changed);
     void showNewLines();
@@ -60,6 +62,8 @@ private:
     QColor background_;
     QRect newLines_;
     QTimer repaintTimer_;
+    // Declared after the image, so that it closes before the image goes.
+    mutable QPainter linePainter_;
 };
 
 } // namespace zelvora
