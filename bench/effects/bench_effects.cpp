@@ -32,6 +32,7 @@
 #include "app/Program.h"
 #include "app/Services.h"
 #include "common/FakeMediaDevice.h"
+#include "platform/Process.h"
 
 using namespace std::chrono_literals;
 
@@ -172,6 +173,8 @@ int main(int argc, char** argv)
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Painted the way the player paints.
+    zelvora::platform::PrepareEnvironment();
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("CPU of the spiral and time of a squares run."));
