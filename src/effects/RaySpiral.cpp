@@ -38,10 +38,8 @@ void RaySpiral::step(qint32 turn, LineSurface& surface)
 {
     angle += turn;
     const double a = angle;
-    // A modulus of 0 is only ever seen before seeding; draw in entry 0 then.
-    const int entry = colourModulus != 0 ? angle % colourModulus : 0;
     surface.Line(QPointF(centreX, centreY), QPointF(kReach * std::sin(a), kReach * std::cos(a)),
-                 PaletteColour(entry));
+                 PaletteColour(angle % colourModulus));
     for (const Phase& p : kPhases) {
         if (angle != p.at)
             continue;

@@ -21,7 +21,8 @@ struct RaySpiral {
     qint32 angle = 0;
     qint32 centreX = 0;
     qint32 centreY = 0;
-    // Each ray takes palette entry (angle mod colourModulus).
+    // Each ray takes palette entry (angle mod colourModulus); the owner's
+    // load step sets it before the first step.
     qint32 colourModulus = 0;
 
     // A new centre, x then y, each the whole number of `range` × a fresh
