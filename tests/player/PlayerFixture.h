@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "XScreen.h"
@@ -98,6 +100,19 @@ protected:
         const qint64 pid = owner->processId();
         return x_->waitForMapped(
             [&](const MappedWindow& w) { return w.pid == pid && w.title == title; }, kWindowWait);
+    }
+
+    // Polls `done` every 50 ms until it holds or `within` has passed.
+    static bool eventually(const std::function<bool()>& done,
+                           std::chrono::milliseconds within = 5s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
     }
 
     bool stillRunning(QProcess* p) { return p->state() == QProcess::Running && !p->waitForFinished(300); }

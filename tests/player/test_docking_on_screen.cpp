@@ -20,14 +20,11 @@ protected:
     QPoint waitForPosition(uint32_t window, QPoint expected)
     {
         QPoint seen;
-        for (int i = 0; i < 100; ++i) {
-            if (const auto at = x_->screenPosition(window)) {
+        eventually([&] {
+            if (const auto at = x_->screenPosition(window))
                 seen = *at;
-                if (seen == expected)
-                    break;
-            }
-            QThread::msleep(50);
-        }
+            return seen == expected;
+        });
         return seen;
     }
 };

@@ -1,7 +1,5 @@
 // The drawings as the X server shows them: the spiral keeps appearing in the
 // screen area, and the full-screen drawing opens from it and goes on Esc.
-#include <QThread>
-
 #include <algorithm>
 
 #include "PlayerFixture.h"
@@ -24,16 +22,6 @@ protected:
             return -1;
         return long(std::count_if(px->begin(), px->end(), [](uint32_t p) { return p != 0; }));
     }
-
-    bool waitUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (done())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
 };
 
 TEST_F(EffectsOnScreen, SpiralShowsAndFullScreenComesAndGoes)
@@ -44,18 +32,18 @@ TEST_F(EffectsOnScreen, SpiralShowsAndFullScreenComesAndGoes)
 
     // The rays reach the screen, and more keep coming.
     long first = 0;
-    ASSERT_TRUE(waitUntil([&] { return (first = inkShown(main->id)) > 500; }))
+    ASSERT_TRUE(eventually([&] { return (first = inkShown(main->id)) > 500; }))
         << "ink shown: " << first << logs();
-    EXPECT_TRUE(waitUntil([&] { return inkShown(main->id) > first; }));
+    EXPECT_TRUE(eventually([&] { return inkShown(main->id) > first; }));
 
     ASSERT_TRUE(x_->doubleClickAt(main->id, QPoint(200, 150)));
     const auto full = waitForWindow(player, kFullScreenTitle);
     ASSERT_TRUE(full) << logs();
-    EXPECT_TRUE(waitUntil([&] { return !x_->isViewable(main->id); }));
+    EXPECT_TRUE(eventually([&] { return !x_->isViewable(main->id); }));
     EXPECT_EQ(x_->screenPosition(full->id), QPoint(0, 0));
 
     ASSERT_TRUE(x_->pressKey(kEscapeKey));
-    EXPECT_TRUE(waitUntil([&] { return !x_->isViewable(full->id); })) << logs();
+    EXPECT_TRUE(eventually([&] { return !x_->isViewable(full->id); })) << logs();
     EXPECT_FALSE(x_->isViewable(main->id)) << "Esc leaves the main window hidden";
     EXPECT_TRUE(stillRunning(player)) << logs();
 }

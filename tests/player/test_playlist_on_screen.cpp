@@ -31,12 +31,7 @@ protected:
     // Waits until `shown` is true of what the file holds, or gives up.
     bool waitForSaved(const QStringList& expected)
     {
-        for (int i = 0; i < 100; ++i) {
-            if (saved() == expected)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return eventually([&] { return saved() == expected; });
     }
 };
 

@@ -16,15 +16,10 @@ constexpr uint32_t kReturnKey = 0xff0d; // XK_Return
 
 class TrayOnScreen : public PlayerFixture {
 protected:
-    // Polls `done` for a few seconds.
+    // A tray on a loaded machine may take a while to embed the icon.
     static bool eventually(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (done())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return PlayerFixture::eventually(done, 10s);
     }
 };
 
