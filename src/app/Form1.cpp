@@ -46,21 +46,6 @@ namespace {
 const QSize kFaceSize(401, 312);
 const QColor kBodyGreen(51, 255, 51);
 
-// The hot-spots' rectangles in twips (left, top, width, height), by index.
-constexpr std::array<std::array<int, 4>, Form1::kHotSpots> kHotSpotTwips = {{
-    {240, 4200, 435, 345},  // open file
-    {360, 3120, 375, 495},  // mute
-    {360, 2400, 330, 495},  // media folder
-    {360, 1800, 405, 420},  // playlist
-    {360, 1080, 450, 420},  // effects
-    {400, 360, 690, 420},   // keep on top
-    {1080, 1920, 150, 795}, // hide the tool column
-    {1800, 4350, 375, 255}, // back
-    {2130, 4350, 375, 255}, // play
-    {3240, 4350, 375, 255}, // stop
-    {2880, 4350, 375, 255}, // pause
-}};
-
 void setTextColour(QLabel& label, QColor colour)
 {
     QPalette p = label.palette();

@@ -188,6 +188,22 @@ inline constexpr const char* kOpenDialogFilter =
     "AllFile|*.*|WavFile|*.wav|Mp3File|*.mp3|AviFile|*.avi|WmvFile|*.wmv|";
 inline constexpr int kOpenDialogFilterIndex = 1;
 
+// The hot-spots' rectangles in twips (left, top, width, height), by index.
+// Programs that drive the player from outside aim at these too.
+inline constexpr std::array<std::array<int, 4>, Form1::kHotSpots> kHotSpotTwips = {{
+    {240, 4200, 435, 345},  // open file
+    {360, 3120, 375, 495},  // mute
+    {360, 2400, 330, 495},  // media folder
+    {360, 1800, 405, 420},  // playlist
+    {360, 1080, 450, 420},  // effects
+    {400, 360, 690, 420},   // keep on top
+    {1080, 1920, 150, 795}, // hide the tool column
+    {1800, 4350, 375, 255}, // back
+    {2130, 4350, 375, 255}, // play
+    {3240, 4350, 375, 255}, // stop
+    {2880, 4350, 375, 255}, // pause
+}};
+
 // The hot-spots' tooltips, by index.
 inline constexpr std::array<const char*, Form1::kHotSpots> kHotSpotTips = {
     "打开文件", "静音", "选择音乐文件夹", "播放列表", "可视效果", "最前端显示",

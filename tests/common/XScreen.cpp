@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QDir>
+
 #include <xcb/xcb.h>
 #include <xcb/shape.h>
 #include <xcb/xcb_keysyms.h>
@@ -33,17 +35,20 @@ XcbReply<T> owned(T* reply)
 
 // ---------------------------------------------------------------------------
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(const QString& framebufferFolder)
 {
     // Should the test binary die before its destructors run (a CTest timeout),
     // the server must not outlive it.
     server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     // -displayfd picks a free display number and writes it to our stdout once
     // the server accepts connections.
-    server_.start(QStringLiteral("Xvfb"),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"),    QStringLiteral("0"),
+                          QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")};
+    if (!framebufferFolder.isEmpty() && QDir().mkpath(framebufferFolder))
+        arguments << QStringLiteral("-fbdir") << framebufferFolder;
+    server_.start(QStringLiteral("Xvfb"), arguments);
     if (!server_.waitForStarted(10000))
         return;
     QByteArray out;

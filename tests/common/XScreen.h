@@ -21,7 +21,11 @@ namespace zelvora::x11 {
 // and with the test process too if that is killed before it can clean up.
 class Xvfb {
 public:
-    Xvfb();
+    // With `framebufferFolder`, the server also keeps its screen in a file
+    // there (Xvfb_screen0, in XWD format), which is what it really shows:
+    // screenshots read it, since GetImage on a window covered by another can
+    // answer with black.
+    explicit Xvfb(const QString& framebufferFolder = {});
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -79,6 +79,7 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), privateTemp());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), privateTemp());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        addEnvironment(env);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->setStandardOutputFile(work_.filePath(name + QStringLiteral(".log")));
@@ -117,6 +118,27 @@ protected:
 
     bool stillRunning(QProcess* p) { return p->state() == QProcess::Running && !p->waitForFinished(300); }
 
+    // Keeps what the screen shows now as a PNG under the build folder's
+    // test-artefacts/<suite>.<test>/, for a person to look at afterwards.
+    void screenshot(const QString& name)
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Parameterised tests have a '/' in their names.
+        const QString folder = QStringLiteral(ZELVORA_ARTEFACTS "/")
+            + QStringLiteral("%1.%2")
+                  .arg(QString::fromLatin1(test->test_suite_name()),
+                       QString::fromLatin1(test->name()))
+                  .replace('/', '_');
+        QDir().mkpath(folder);
+        QProcess convert;
+        convert.start(QStringLiteral("convert"),
+                      {QStringLiteral("xwd:") + framebufferFolder() + QStringLiteral("/Xvfb_screen0"),
+                       folder + '/' + name + QStringLiteral(".png")});
+        EXPECT_TRUE(convert.waitForFinished(20000) && convert.exitCode() == 0)
+            << "no screenshot " << name.toStdString() << ": "
+            << convert.readAllStandardError().toStdString();
+    }
+
     // Everything the players printed, for failure messages.
     std::string logs() const
     {
@@ -129,8 +151,14 @@ protected:
         return out;
     }
 
+    // What the players' environment needs beyond the display and the private
+    // folders.
+    virtual void addEnvironment(QProcessEnvironment&) {}
+
+    QString framebufferFolder() const { return work_.filePath(QStringLiteral("screen")); }
+
     QTemporaryDir work_;
-    Xvfb xvfb_;
+    Xvfb xvfb_{framebufferFolder()};
     std::unique_ptr<XWatcher> x_;
 
 private:

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zelvora::audio {
+
+// One playback stream a client has open on the sound server.
+struct Stream {
+    int index = -1;      // the server's number for it; a new stream gets a new one
+    qint64 pid = 0;      // the client's process id, 0 when it did not say
+    bool corked = false; // paused by its client: no samples are flowing
+    bool muted = false;  // silenced on the server's side
+};
+
+// A private sound server (PulseAudio) whose only output is a null sink, so
+// that players under test really play, at the pace of a sound card, without
+// one. It runs in a folder of its own and dies with this object, and with the
+// test process too if that is killed first. Clients reach it through the
+// PULSE_SERVER address below.
+class NullAudioServer {
+public:
+    NullAudioServer();
+    ~NullAudioServer();
+    NullAudioServer(const NullAudioServer&) = delete;
+    NullAudioServer& operator=(const NullAudioServer&) = delete;
+
+    bool started() const { return !address_.isEmpty(); }
+    // "unix:/…/native", the value of PULSE_SERVER for clients.
+    const QString& address() const { return address_; }
+    // The source that hears everything played on the null sink.
+    static QString monitorSource() { return QStringLiteral("null.monitor"); }
+
+    // Every playback stream open now; nothing when the server cannot be asked.
+    std::optional<std::vector<Stream>> streams();
+    // The streams of one client.
+    std::vector<Stream> streamsOf(qint64 pid);
+
+    QString log();
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    QString address_;
+};
+
+} // namespace zelvora::audio

@@ -1,0 +1,190 @@
+#pragma once
+
+// A whole desktop for the real player: a virtual screen with a tray on it, a
+// sound server that plays into a null output, and a user's mouse and keyboard
+// (xdotool). Every journey starts the built program as a user would and
+// judges it only by what the X server and the sound server can see.
+#include <QFontMetrics>
+#include <QImage>
+#include <QRegion>
+
+#include "HotSpots.h"
+#include "NullAudio.h"
+#include "PlayerFixture.h"
+#include "Xdo.h"
+#include "app/Fonts.h"
+#include "app/Skin.h"
+#include "device/TestMedia.h"
+#include "playback/Transport.h"
+
+namespace zelvora::testing {
+
+// The main window is centred on the 1280 × 800 screen.
+inline constexpr QSize kScreenSize(1280, 800);
+
+class Desktop : public PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(tray_.started()) << "trayer did not start";
+        ASSERT_TRUE(eventually([&] { return x_->trayRunning(); }, 10s)) << "no tray on the screen";
+        ASSERT_TRUE(audio_.started()) << "the sound server did not start:\n"
+                                      << audio_.log().toStdString();
+        ASSERT_TRUE(QDir().mkpath(mediaFolder()));
+    }
+
+    void addEnvironment(QProcessEnvironment& env) override
+    {
+        env.insert(QStringLiteral("PULSE_SERVER"), audio_.address());
+    }
+
+    // --- starting ---------------------------------------------------------
+
+    // Starts the player with `args` and waits for its main window, which must
+    // be centred and cut to the skin's outline.
+    std::optional<MappedWindow> launch(const QString& name, const QStringList& args = {})
+    {
+        QProcess* p = startPlayer(name, args);
+        const auto main = waitForWindow(p, kMainTitle);
+        EXPECT_TRUE(main) << "no main window" << logs();
+        if (!main)
+            return std::nullopt;
+        players_[name] = p;
+        expectCentredAndShaped(main->id);
+        return main;
+    }
+
+    QProcess* player(const QString& name) { return players_.value(name); }
+    qint64 pid(const QString& name) { return players_.value(name)->processId(); }
+
+    void expectCentredAndShaped(uint32_t window)
+    {
+        const auto skin = MakeSkinRegion(LoadSkinBitmap());
+        ASSERT_TRUE(skin);
+        const QSize size = LoadSkinBitmap().size(); // the window takes the skin's size
+        const QPoint centred((kScreenSize.width() - size.width()) / 2,
+                             (kScreenSize.height() - size.height()) / 2);
+        EXPECT_TRUE(eventually([&] { return x_->screenPosition(window) == centred; }))
+            << "the main window is not centred at " << centred.x() << "," << centred.y();
+        QRegion shape;
+        const bool same = eventually([&] {
+            shape = QRegion();
+            for (const QRect& r : x_->boundingShape(window).value_or(std::vector<QRect>{}))
+                shape += r;
+            return (shape ^ *skin).isEmpty();
+        });
+        EXPECT_TRUE(same) << "the server's shape is not the skin's: " << shape.rectCount()
+                          << " rectangles within " << shape.boundingRect().width() << "x"
+                          << shape.boundingRect().height();
+    }
+
+    // --- media ------------------------------------------------------------
+
+    QString mediaFolder() const { return work_.filePath(QStringLiteral("media")); }
+
+    // An mp3 (or, by `file`'s extension, a wav) of `seconds` of a tone.
+    QString tone(const QString& file, int seconds, int hertz = 440)
+    {
+        const QString path = mediaFolder() + '/' + file;
+        const QString encoder = file.endsWith(QStringLiteral(".wav"))
+            ? QStringLiteral("wavenc")
+            : QStringLiteral("lamemp3enc ! xingmux");
+        const QString description =
+            QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=4410 freq=%2 "
+                           "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! %3 "
+                           "! filesink name=out")
+                .arg(seconds * 10)
+                .arg(hertz)
+                .arg(encoder);
+        const QString error = testmedia::encode(description.toUtf8().constData(), path);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return path;
+    }
+
+    // --- what the sound server hears -------------------------------------
+
+    // Whether a stream of `name`'s is open and flowing.
+    bool playing(const QString& name)
+    {
+        for (const audio::Stream& s : audio_.streamsOf(pid(name)))
+            if (!s.corked)
+                return true;
+        return false;
+    }
+
+    // The flowing stream of `name`'s, if one is.
+    std::optional<int> flowingStream(const QString& name)
+    {
+        for (const audio::Stream& s : audio_.streamsOf(pid(name)))
+            if (!s.corked)
+                return s.index;
+        return std::nullopt;
+    }
+
+    // --- the tray -----------------------------------------------------------
+
+    std::optional<uint32_t> trayIcon(const QString& name)
+    {
+        std::optional<uint32_t> icon;
+        eventually([&] { return (icon = x_->embeddedWindowOf(pid(name))).has_value(); }, 10s);
+        return icon;
+    }
+
+    // Right-clicks `name`'s tray icon; the menu window it pops up.
+    std::optional<MappedWindow> openTrayMenu(const QString& name)
+    {
+        const auto icon = trayIcon(name);
+        EXPECT_TRUE(icon) << "the tray holds no icon of " << name.toStdString() << logs();
+        if (!icon)
+            return std::nullopt;
+        x_->forgetMapped();
+        EXPECT_TRUE(user_.click(*icon, QPoint(10, 10), 3));
+        const qint64 owner = pid(name);
+        return x_->waitForMapped(
+            [&](const MappedWindow& w) { return w.pid == owner && w.title != kMainTitle; },
+            kWindowWait);
+    }
+
+    // --- what the main window shows ----------------------------------------
+
+    // How far to the right of its left edge the now-playing caption has ink,
+    // in pixels: 0 when nothing is written there. Read against the skin's
+    // own pixels, so only what the player wrote over it counts.
+    std::optional<int> captionInkWidth(uint32_t window)
+    {
+        const QRect strip(kCaptionLeft, 8, 270, 12);
+        const auto shown = x_->pixels(window, strip);
+        if (!shown)
+            return std::nullopt;
+        const QImage skin = LoadSkinBitmap().convertToFormat(QImage::Format_RGB32);
+        int right = -1;
+        for (int y = 0; y < strip.height(); ++y) {
+            for (int x = 0; x < strip.width(); ++x) {
+                const QRgb under = skin.pixel(strip.x() + x, strip.y() + y) & 0xffffff;
+                if ((*shown)[size_t(y * strip.width() + x)] != under)
+                    right = std::max(right, x);
+            }
+        }
+        return right + 1;
+    }
+
+    // The width the caption for `path` takes in the main window's font.
+    static int captionWidth(const QString& path)
+    {
+        return QFontMetrics(SongFont(12)).horizontalAdvance(NowPlayingCaption(path));
+    }
+
+    static constexpr int kCaptionLeft = 80;
+
+    audio::NullAudioServer audio_;
+    x11::TrayHost tray_{xvfb_.display()};
+    Xdo user_{xvfb_.display()};
+
+private:
+    QHash<QString, QProcess*> players_;
+};
+
+} // namespace zelvora::testing
