@@ -303,8 +303,17 @@ void Form1::dockSideWindows()
     DockPlaylist();
 }
 
-// Closed from outside the program: the tray icon goes with the window.
-void Form1::closing() { deleteTrayIcon(); }
+// Closed from outside the program: the tray icon goes with the window. The
+// device lives on until Qt deletes the window, and its ticks must not act for
+// a main window that is gone: at the end of a track they would draw from the
+// playlist, bringing a new playlist window and, through its load step, a new
+// main window into being while the program ends, and that main window's load
+// step would close the new playlist and write it out empty over the saved one.
+void Form1::closing()
+{
+    disconnect(device_, &MediaDevice::statusUpdate, this, &Form1::statusTick);
+    deleteTrayIcon();
+}
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
 void Form1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }

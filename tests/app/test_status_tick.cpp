@@ -2,6 +2,7 @@
 // caption, the progress mark and the seek, against the fake device.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 
 #include "app/Label.h"
@@ -174,6 +175,37 @@ TEST_F(StatusTick, TicksComeFromTheDeviceOnceAMediumIsPublished)
     OpenMedia("/m/a.mp3");
     ShowNowPlaying();
     QTRY_COMPARE_WITH_TIMEOUT(form1().Label10().text(), QString("1.01"), 2000);
+}
+
+// Ending the program closes the playlist window (which saves the list) and
+// then the main window, whose device may still tick before it is deleted. A
+// tick then must not make a new playlist window, nor through its load step a
+// new main window, whose own load step would close that playlist again and
+// write it out empty over the saved one.
+TEST_F(StatusTick, AClosedMainWindowNoLongerDrawsFromThePlaylist)
+{
+    const QStringList saved = {"/m/a.mp3", "/m/b.mp3"};
+    ASSERT_TRUE(WritePlaylistFile(playlistFile(), saved));
+    shown();
+    ShowPlaylist();
+    ASSERT_EQ(form4().List1().rows(), saved);
+    const QPointer<fakes::FakeMediaDevice> oldDevice = device;
+
+    form4().close();
+    form1().close();
+    ASSERT_FALSE(form1Exists());
+    ASSERT_FALSE(oldDevice.isNull()) << "the closed main window is not deleted yet";
+
+    RestartAtEnd = false;
+    oldDevice->fakeLength = 0;
+    oldDevice->fakePosition = 0;
+    oldDevice->commands.clear();
+    emit oldDevice->statusUpdate();
+
+    EXPECT_EQ(form4IfExists(), nullptr);
+    EXPECT_FALSE(form1Exists());
+    EXPECT_FALSE(oldDevice->commands.contains("open")) << oldDevice->openedFile.toStdString();
+    EXPECT_EQ(ReadPlaylistFile(playlistFile()), saved);
 }
 
 TEST_F(StatusTick, LeftReleaseOverTheSeekAreaSeeks)
