@@ -1,4 +1,5 @@
 #include "platform/GstMediaDevice.h"
+#include "platform/BusNews.h"
 
 #include <algorithm>
 #include <limits>
@@ -154,22 +155,6 @@ void onElementSetup(GstElement*, GstElement* element, gpointer)
     g_object_set(element, "synth-gain", kSynthGain, nullptr);
 }
 
-// Runs on streaming threads. The device reads the bus only when asked for
-// its position or given a command, so it keeps just the news it acts on
-// rather than let tags, state changes and QoS reports pile up in between.
-GstBusSyncReply keepNews(GstBus*, GstMessage* msg, gpointer)
-{
-    switch (GST_MESSAGE_TYPE(msg)) {
-    case GST_MESSAGE_EOS:
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_DURATION_CHANGED:
-        return GST_BUS_PASS;
-    default:
-        return GST_BUS_DROP;
-    }
-}
-
 // Every element inside `bin`, at any depth, each with a reference that the
 // caller drops.
 std::vector<GstElement*> elementsOf(GstElement* bin)
@@ -207,6 +192,26 @@ qint32 toMs(GstClockTime t)
 }
 
 } // namespace
+
+// The device reads the bus only when asked for its position or given a
+// command, so it keeps just the news it acts on rather than let tags, state
+// changes and QoS reports pile up in between. A handler that drops a message
+// owns it: a dropped message that is not released keeps its source element,
+// and with it the whole chain of elements built for the medium, alive for
+// good.
+GstBusSyncReply KeepNews(GstBus*, GstMessage* msg, gpointer)
+{
+    switch (GST_MESSAGE_TYPE(msg)) {
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_DURATION_CHANGED:
+        return GST_BUS_PASS;
+    default:
+        gst_message_unref(msg);
+        return GST_BUS_DROP;
+    }
+}
 
 struct GstMediaDevice::Engine {
     explicit Engine(SinkChoice s) : sinks(s) {}
@@ -301,7 +306,7 @@ bool GstMediaDevice::Engine::ensurePlaybin()
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
     g_object_set(playbin, "mute", muted ? TRUE : FALSE, nullptr);
     bus = gst_element_get_bus(playbin);
-    gst_bus_set_sync_handler(bus, keepNews, nullptr, nullptr);
+    gst_bus_set_sync_handler(bus, KeepNews, nullptr, nullptr);
     return true;
 }
 

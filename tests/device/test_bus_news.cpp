@@ -1,0 +1,86 @@
+// The media engine's bus filter: what it lets through, and that what it
+// drops is released. A dropped message that is kept holds its source element,
+// and with it every element built for a medium, so each new track would
+// leave the last one's whole chain behind.
+#include <gtest/gtest.h>
+#include <gst/gst.h>
+
+#include <functional>
+
+#include "platform/BusNews.h"
+
+namespace {
+
+struct News {
+    const char* name;
+    std::function<GstMessage*(GstObject*)> make;
+    bool kept;
+    friend void PrintTo(const News& n, std::ostream* os) { *os << n.name; }
+};
+
+class BusNews : public ::testing::TestWithParam<News> {
+protected:
+    static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+};
+
+TEST_P(BusNews, PassesWhatTheDeviceActsOnAndReleasesTheRest)
+{
+    GstBus* bus = gst_bus_new();
+    gst_bus_set_sync_handler(bus, zelvora::platform::KeepNews, nullptr, nullptr);
+    GstElement* source = gst_element_factory_make("fakesink", nullptr);
+    ASSERT_NE(source, nullptr);
+    gst_object_ref_sink(source);
+    bool released = false;
+    g_object_weak_ref(G_OBJECT(source), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; },
+                      &released);
+
+    gst_bus_post(bus, GetParam().make(GST_OBJECT(source)));
+    GstMessage* passed = gst_bus_pop(bus);
+    EXPECT_EQ(passed != nullptr, GetParam().kept);
+    if (passed)
+        gst_message_unref(passed);
+
+    gst_object_unref(source);
+    EXPECT_TRUE(released) << "something still holds the message's source";
+    gst_object_unref(bus);
+}
+
+GError* anError()
+{
+    return g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BusNews,
+    ::testing::Values(
+        News{"EndOfStream", [](GstObject* s) { return gst_message_new_eos(s); }, true},
+        News{"Error",
+             [](GstObject* s) {
+                 GError* e = anError();
+                 GstMessage* m = gst_message_new_error(s, e, "detail");
+                 g_error_free(e);
+                 return m;
+             },
+             true},
+        News{"AsyncDone", [](GstObject* s) { return gst_message_new_async_done(s, GST_CLOCK_TIME_NONE); },
+             true},
+        News{"DurationChanged", [](GstObject* s) { return gst_message_new_duration_changed(s); }, true},
+        News{"Tag", [](GstObject* s) { return gst_message_new_tag(s, gst_tag_list_new_empty()); }, false},
+        News{"StateChanged",
+             [](GstObject* s) {
+                 return gst_message_new_state_changed(s, GST_STATE_READY, GST_STATE_PAUSED,
+                                                      GST_STATE_VOID_PENDING);
+             },
+             false},
+        News{"Warning",
+             [](GstObject* s) {
+                 GError* e = anError();
+                 GstMessage* m = gst_message_new_warning(s, e, "detail");
+                 g_error_free(e);
+                 return m;
+             },
+             false},
+        News{"StreamStart", [](GstObject* s) { return gst_message_new_stream_start(s); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
