@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall
 
 setup:
 	@scripts/setup
@@ -19,8 +19,62 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole test suite again, built by clang under AddressSanitizer (with
+# LeakSanitizer) and UndefinedBehaviorSanitizer, in a folder of its own.
+# Every process writes its reports to a file under $(SAN_LOGS), players that
+# the tests start included, and any report there fails the run, even when the
+# test that started that player passed.
+SAN_BUILD ?= build-asan
+SAN_LOGS = $(abspath $(SAN_BUILD))/sanitizer-logs
+SAN_COMMON = halt_on_error=1:print_stacktrace=1:log_path=$(SAN_LOGS)/report:log_exe_name=1
+SAN_ENV = \
+  ASAN_OPTIONS=$(SAN_COMMON):detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=12:check_initialization_order=1 \
+  UBSAN_OPTIONS=$(SAN_COMMON) \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+  ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+# How long each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
+
+sanitized-build: setup
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DZELVORA_SANITIZE=ON >/dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+test-sanitized: sanitized-build
+	@rm -rf $(SAN_LOGS) && mkdir -p $(SAN_LOGS)
+	@status=0; (cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)) || status=1; \
+	for report in $(SAN_LOGS)/*; do \
+	  [ -f "$$report" ] || continue; \
+	  echo "=== sanitizer report $$report"; cat "$$report"; status=1; \
+	done; exit $$status
+
+# Each fuzz target for FUZZ_SECONDS from a copy of its seed corpus; a crashing
+# input is kept under $(SAN_BUILD)/fuzz-run/.
+fuzz: sanitized-build
+	@tests/fuzz/run-fuzzers $(SAN_BUILD) $(FUZZ_SECONDS)
+
+# The benchmarks also need the players ours is compared with; scripts/setup
+# installs those only when BENCH is set, so `make test` and CI never do.
+bench: export BENCH = 1
 bench: build
 	@bench/run $(BUILD)
+
+# Ten minutes of random play with the effects on, watching the player's
+# memory; too long for `make bench`.
+soak: build
+	@$(BUILD)/bench/soak/bench_soak
+
+# Installs the player for the current user as a desktop program: the program
+# folder, a launcher, the menu entry and the icons under PREFIX. The manifest
+# is kept under its own name, since the install test in `make test` installs
+# from the same build folder into a scratch home.
+PREFIX ?= $(HOME)/.local
+install: build
+	@cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@cmake -DMANIFEST=$(abspath $(BUILD))/installed-files.txt -P desktop/Uninstall.cmake
 
 clean:
 	rm -rf $(BUILD)

@@ -9,7 +9,6 @@
 // missed, 2 could not measure.
 #include <signal.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,12 +20,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "BenchSupport.h"
 #include "XScreen.h"
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -35,35 +34,12 @@
 #include "platform/Process.h"
 
 using namespace std::chrono_literals;
+using zelvora::bench::cpuSeconds;
+using zelvora::bench::median;
 
 namespace {
 
 constexpr double kSpiralCpuTargetPercent = 1.0;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// User plus system time the process has used so far, in seconds.
-std::optional<double> cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray stat = f.readAll();
-    // The command name may hold spaces; the fields count from after it.
-    const int close = stat.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
 
 int benchSpiral(const QString& player, const QString& display, int windows, int seconds)
 {

@@ -29,10 +29,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "XScreen.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using zelvora::bench::percentile;
+using zelvora::bench::procKiB;
 
 namespace {
 
@@ -94,15 +97,6 @@ struct Bench {
     }
 };
 
-double percentile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    const double pos = q * double(v.size() - 1);
-    const size_t lo = size_t(pos);
-    const size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
-}
-
 // Returns 0, 1 or 2 as the exit status.
 int benchStartup(const Bench& b, XWatcher& x, int runs)
 {
@@ -132,25 +126,6 @@ int benchStartup(const Bench& b, XWatcher& x, int runs)
     const bool met = median < kStartupTargetMs;
     std::printf("  target: median < %.0f ms -> %s\n\n", kStartupTargetMs, met ? "met" : "MISSED");
     return met ? 0 : 1;
-}
-
-// The value of `key` (in kB) in a /proc file of "Key:   123 kB" lines.
-std::optional<double> procKiB(const QString& path, const char* key)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            const QList<QByteArray> parts = line.mid(prefix.size()).simplified().split(' ');
-            bool ok = false;
-            const double v = parts.value(0).toDouble(&ok);
-            if (ok)
-                return v;
-        }
-    }
-    return std::nullopt;
 }
 
 // Whether the process has mapped a GStreamer plugin that decodes mp3: a hint

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Installs the built player the way `make install` does, into a scratch home,
+# and checks it as a desktop sees it: a valid menu entry that names the
+# launcher, the icons, the file types it claims, and a file opened from the
+# desktop (through GIO, as a file manager does) starting the installed player
+# with that file, which keeps its data in the real program folder although it
+# was started through the launcher link.
+#
+# Usage: test_install.sh BUILD_DIR
+set -euo pipefail
+
+build=$1
+work=$(mktemp -d)
+xvfb=
+player=
+
+cleanup() {
+    [ -n "$player" ] && kill -KILL "$player" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command every 100 ms for up to 20 s.
+eventually() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+home=$work/home
+prefix=$home/.local
+program=$prefix/opt/zelvora-player/zelvora-player
+launcher=$prefix/bin/zelvora-player
+entry=$prefix/share/applications/zelvora-player.desktop
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    die "cmake --install failed: $(cat "$work/install.log")"
+
+# --- What lies where ------------------------------------------------------
+
+[ -x "$program" ] || fail "no executable at $program"
+[ -f "${program%/*}/zelvora-demo.mid" ] || fail "no demo tune beside the executable"
+[ "$(readlink -f "$launcher")" = "$program" ] || fail "$launcher does not lead to $program"
+for size in 16 32 64; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/zelvora-player.png
+    # A PNG's signature, then its width and height, big-endian, at byte 16.
+    shape=$(od -An -tu1 -N24 "$icon" 2>/dev/null |
+        awk '{ for (i = 1; i <= NF; i++) b[n++] = $i }
+             END { printf "%c%c%c %dx%d", b[1], b[2], b[3], b[18] * 256 + b[19], b[22] * 256 + b[23] }')
+    [ "$shape" = "PNG ${size}x${size}" ] || fail "no ${size}x${size} icon at $icon (found '$shape')"
+done
+
+# --- The menu entry ------------------------------------------------------------
+
+validation=$(desktop-file-validate "$entry" 2>&1) && [ -z "$validation" ] ||
+    fail "desktop-file-validate: $validation"
+
+key() { sed -n "s/^$1=//p" "$entry"; }
+expect_key() {
+    [ "$(key "$1")" = "$2" ] || fail "$1 is '$(key "$1")', expected '$2'"
+}
+expect_key Name "泽沃播放器"
+expect_key Exec "$launcher %f"
+expect_key Icon zelvora-player
+expect_key Terminal false
+expect_key Type Application
+expect_key Categories "AudioVideo;Audio;Player;"
+key Comment | LC_ALL=C.UTF-8 grep -qP '\p{Han}' || fail "Comment '$(key Comment)' is not in Chinese"
+
+# The types Debian's shared-mime-info gives files of each format the player
+# opens; MPEG .dat has no name pattern of its own and is known by content.
+types=(audio/mpeg audio/x-ms-wma audio/x-wav audio/midi application/vnd.rn-realmedia
+    video/x-msvideo video/x-ms-wmv video/mpeg)
+claimed=$(key MimeType | tr ';' '\n' | sed '/^$/d' | sort)
+[ "$claimed" = "$(printf '%s\n' "${types[@]}" | sort)" ] ||
+    fail "MimeType claims '$(key MimeType)'"
+
+# --- A staged install --------------------------------------------------------
+# Packagers install into DESTDIR: everything must land under it, while the
+# entry names the final place.
+
+DESTDIR=$work/stage cmake --install "$build" --prefix /opt/zv >"$work/stage.log" ||
+    die "staged install failed: $(cat "$work/stage.log")"
+staged=$work/stage/opt/zv
+[ -x "$staged/opt/zelvora-player/zelvora-player" ] || fail "no staged executable"
+[ "$(readlink -f "$staged/bin/zelvora-player")" = "$staged/opt/zelvora-player/zelvora-player" ] ||
+    fail "the staged launcher does not lead to the staged executable"
+grep -qx 'Exec=/opt/zv/bin/zelvora-player %f' "$staged/share/applications/zelvora-player.desktop" ||
+    fail "staged entry: $(grep ^Exec= "$staged/share/applications/zelvora-player.desktop")"
+
+# --- Opening a file from the desktop -------------------------------------------
+# Only the scratch home's entries and the system's MIME database are seen;
+# no session bus is reached, and the player's single-instance lock lives in a
+# runtime folder of this test's own.
+
+mkdir -p "$work/run" "$work/media" "$home/.config"
+chmod 700 "$work/run"
+export HOME=$home XDG_DATA_HOME=$prefix/share XDG_CONFIG_HOME=$home/.config
+export XDG_DATA_DIRS=/usr/share XDG_RUNTIME_DIR=$work/run TMPDIR=$work/run
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus QT_QPA_PLATFORM=xcb
+# GIO's messages in English, and file names in UTF-8.
+export LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
+
+for type in "${types[@]}"; do
+    gio mime "$type" 2>/dev/null | sed -n '/^Registered applications:/,/^Recommended/p' |
+        grep -q 'zelvora-player.desktop' || fail "GIO does not offer the player for $type"
+done
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+eventually test -s "$work/display" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# The player reads its playlist from its program folder when the playlist
+# window opens, and writes it back (with CR LF line ends) when it is told to
+# end. A file with bare LF ends there shows both happening in that folder.
+printf '2\n/m/a.mp3\n/m/b.mp3\n' >"${program%/*}/myplayer.zv"
+
+media="$work/media/我的 曲子.mid"
+cp "$build/demo/zelvora-demo.mid" "$media"
+gio mime audio/midi zelvora-player.desktop >/dev/null
+gio open "$media" 2>"$work/gio.log" || die "gio open failed: $(cat "$work/gio.log")"
+
+# Any program of the scratch home counts, so that one started from the wrong
+# place is reported, and ended, too.
+find_player() {
+    local p
+    for p in /proc/[0-9]*; do
+        case $(readlink "$p/exe" 2>/dev/null) in "$work"/*)
+            player=${p#/proc/}
+            return 0
+        esac
+    done
+    return 1
+}
+eventually find_player || die "no player started; gio said: $(cat "$work/gio.log")"
+[ "$(readlink "/proc/$player/exe")" = "$program" ] ||
+    die "the player runs $(readlink "/proc/$player/exe"), not $program"
+
+mapfile -d '' args <"/proc/$player/cmdline"
+[ "${#args[@]}" -eq 2 ] && [ "${args[1]}" = "$media" ] ||
+    fail "the player got the arguments: ${args[*]}"
+tr '\0' '\n' <"/proc/$player/environ" | grep -qx "GIO_LAUNCHED_DESKTOP_FILE=$entry" ||
+    fail "the player was not started from $entry"
+
+# A viewable top-level window of the player's with `title`; prints its id.
+window_of_player() {
+    local id
+    for id in $(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1 }'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $player\$" &&
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
+            echo "$id" && return 0
+    done
+    return 1
+}
+eventually window_of_player ZelvoraPlayer >/dev/null || die "the player showed no main window"
+main=$(window_of_player ZelvoraPlayer)
+
+# The middle of the main window's "播放列表" hot-spot.
+xdotool mousemove --window "$main" 37 134 sleep 0.2 click 1
+eventually window_of_player "播放列表" >/dev/null || fail "the playlist window did not open"
+
+kill -TERM "$player"
+gone() { [ ! -e "/proc/$player" ] || grep -q '^[0-9]* (.*) Z' "/proc/$player/stat" 2>/dev/null; }
+if eventually gone; then player=; else fail "the player did not end when told to"; fi
+
+[ "$(cat "${program%/*}/myplayer.zv" 2>/dev/null)" = $'2\r\n/m/a.mp3\r\n/m/b.mp3\r' ] ||
+    fail "the playlist in the program folder was not read and saved there: $(od -c "${program%/*}/myplayer.zv" | head)"
+[ ! -e "${launcher%/*}/myplayer.zv" ] || fail "the player wrote its playlist beside the launcher"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "installed player checked"
