@@ -14,8 +14,13 @@ int main(int argc, char** argv)
     // toolkit, so that the sound comes as soon as possible. Without one, the
     // window comes first, and the engine warms up once it is on screen.
     const bool mediumGiven = argc > 1;
-    if (mediumGiven)
-        zelvora::platform::WarmUpMediaEngine();
+    if (mediumGiven) {
+        QStringList given;
+        for (int i = 1; i < argc; ++i)
+            given << QString::fromLocal8Bit(argv[i]);
+        zelvora::platform::WarmUpMediaEngine(
+            zelvora::MediaPathFromCommandLine(zelvora::CommandLineText(given)));
+    }
     QApplication app(argc, argv);
     // The main window hides in the tray and side windows come and go; the
     // program ends only when it is told to.

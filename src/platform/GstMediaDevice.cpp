@@ -2,6 +2,7 @@
 #include "platform/BusNews.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -123,6 +124,13 @@ GstElement* makeSink(const char* factory)
     if (!sink)
         return makeFakeSink();
     gst_object_ref_sink(sink);
+    // With the sound server's default 200 ms of buffer the stream wakes the
+    // player to refill it in small pieces, which costs about twice the CPU of
+    // 400 ms in 50 ms pieces. Nothing waits on the depth: pause and mute act
+    // on the server at once, and playing starts as soon as the first
+    // piece is there.
+    if (g_strcmp0(factory, "pulsesink") == 0)
+        g_object_set(sink, "buffer-time", gint64(400000), "latency-time", gint64(50000), nullptr);
     return sink;
 }
 
@@ -218,7 +226,10 @@ struct GstMediaDevice::Engine {
     ~Engine();
 
     bool ensurePlaybin();
-    bool openPath(QByteArray file);
+    // `pictures` false: a medium with pictures is not opened (it needs the
+    // video window, which only the device's own thread sets up).
+    bool openPath(QByteArray file, bool pictures = true);
+    bool hasPictures() const;
     bool showVideo(GstClockTime timeout);
     void reset();
     void drain();
@@ -300,7 +311,6 @@ bool GstMediaDevice::Engine::ensurePlaybin()
         gst_object_unref(audio);
     }
     noVideo = makeFakeSink();
-    videoWindow = chooseVideoWindow(sinks.video);
     g_object_set(playbin, "video-sink", noVideo, nullptr);
 
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
@@ -325,9 +335,13 @@ void GstMediaDevice::Engine::reset()
 // prerolled again into the video window, which then shows them.
 bool GstMediaDevice::Engine::showVideo(GstClockTime timeout)
 {
-    gint videoStreams = 0;
-    g_object_get(playbin, "n-video", &videoStreams, nullptr);
-    if (!videoWindow || videoStreams <= 0)
+    if (!hasPictures())
+        return true;
+    // Made on first need: the display connection it opens costs tens of
+    // milliseconds that a medium without pictures should not wait for.
+    if (!videoWindow)
+        videoWindow = chooseVideoWindow(sinks.video);
+    if (!videoWindow)
         return true;
     gst_element_set_state(playbin, GST_STATE_READY);
     g_object_set(playbin, "video-sink", videoWindow, nullptr);
@@ -397,7 +411,14 @@ GstClockTime GstMediaDevice::Engine::estimateDuration() const
     return best;
 }
 
-bool GstMediaDevice::Engine::openPath(QByteArray file)
+bool GstMediaDevice::Engine::hasPictures() const
+{
+    gint videoStreams = 0;
+    g_object_get(playbin, "n-video", &videoStreams, nullptr);
+    return videoStreams > 0;
+}
+
+bool GstMediaDevice::Engine::openPath(QByteArray file, bool pictures)
 {
     reset();
     path.clear();
@@ -450,7 +471,7 @@ bool GstMediaDevice::Engine::openPath(QByteArray file)
         }
     }
 
-    if (!showVideo(remaining())) {
+    if ((!pictures && hasPictures()) || !showVideo(remaining())) {
         reset();
         return false;
     }
@@ -689,18 +710,72 @@ void prerollSilence()
     gst_object_unref(bin);
 }
 
+// The medium the program was started with, being opened on the warm-up
+// thread for the first device that opens it. Never destroyed: an engine
+// nobody took stays until the process ends.
+struct HeadStart {
+    std::mutex lock;
+    std::condition_variable done;
+    QByteArray file;   // empty: nothing was or is being opened ahead
+    bool opening = false;
+    std::unique_ptr<GstMediaDevice::Engine> engine;
+};
+
+HeadStart& headStart()
+{
+    static HeadStart* h = new HeadStart;
+    return *h;
+}
+
+// The engine opened ahead, once it is done, when it holds `file`; anything
+// else opened ahead is closed. Only the first call has anything to give.
+std::unique_ptr<GstMediaDevice::Engine> takeHeadStart(const QByteArray& file)
+{
+    HeadStart& h = headStart();
+    std::unique_lock<std::mutex> held(h.lock);
+    if (h.file.isEmpty())
+        return nullptr;
+    h.done.wait(held, [&h] { return !h.opening; });
+    std::unique_ptr<GstMediaDevice::Engine> engine = std::move(h.engine);
+    const bool same = h.file == file;
+    h.file.clear();
+    held.unlock();
+    return same ? std::move(engine) : nullptr;
+}
+
 } // namespace
 
-void WarmUpMediaEngine()
+void WarmUpMediaEngine(const QString& medium)
 {
     // Starting GStreamer, finding the outputs and the one-time costs of a
     // first open add up to tens of milliseconds. Done on a thread of their
     // own while the window toolkit starts, they are mostly over by the time
     // the first medium is opened; an open that comes sooner waits for
-    // GStreamer's start-up and does the rest itself.
-    std::thread([] {
+    // GStreamer's start-up and does the rest itself. The medium the program
+    // was started with is opened there and then, which also pays those
+    // one-time costs.
+    const QByteArray file = QFile::encodeName(medium);
+    if (!file.isEmpty()) {
+        HeadStart& h = headStart();
+        const std::lock_guard<std::mutex> held(h.lock);
+        h.file = file;
+        h.opening = true;
+    }
+    std::thread([file] {
         initGStreamer();
-        prerollSilence();
+        if (file.isEmpty()) {
+            prerollSilence();
+        } else {
+            auto engine = std::make_unique<GstMediaDevice::Engine>(SinkChoice{});
+            engine->openPath(file, false);
+            HeadStart& h = headStart();
+            {
+                const std::lock_guard<std::mutex> held(h.lock);
+                h.engine = std::move(engine);
+                h.opening = false;
+            }
+            h.done.notify_all();
+        }
         realAudioSink();
         realVideoSink();
     }).detach();
@@ -788,7 +863,21 @@ void GstMediaDevice::doClose()
 
 void GstMediaDevice::doOpen()
 {
-    engine_->openPath(QFile::encodeName(FileName()));
+    const QByteArray file = QFile::encodeName(FileName());
+    // A device with the real outputs that has not opened anything yet takes
+    // over the medium opened ahead, if it is this one, with the mute it has.
+    const bool fresh = !engine_->playbin && engine_->sinks.audio == SinkChoice::Audio::Auto
+        && engine_->sinks.video == SinkChoice::Video::Auto;
+    if (fresh) {
+        if (std::unique_ptr<Engine> ahead = takeHeadStart(file)) {
+            const bool muted = engine_->muted;
+            engine_ = std::move(ahead);
+            applySilent(muted);
+            if (engine_->open)
+                return;
+        }
+    }
+    engine_->openPath(file);
 }
 
 void GstMediaDevice::doPlay()

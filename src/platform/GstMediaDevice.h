@@ -19,8 +19,11 @@ struct SinkChoice {
 };
 
 // Starts the media engine in the background, so that the first open does not
-// pay for it. Call it once, early; the device works without it.
-void WarmUpMediaEngine();
+// pay for it. Call it once, early; the device works without it. Given the
+// medium the program was started with, it opens that at once, while the
+// window toolkit starts: the first device to open the same medium takes it
+// over ready to play.
+void WarmUpMediaEngine(const QString& medium = {});
 
 // The media device on top of GStreamer's playbin.
 class GstMediaDevice final : public MediaDevice {
@@ -55,8 +58,11 @@ protected:
     void doSeek() override;
     void applySilent(bool silent) override;
 
-private:
+public:
+    // What the device drives; it is only named here.
     struct Engine;
+
+private:
     std::unique_ptr<Engine> engine_;
 };
 

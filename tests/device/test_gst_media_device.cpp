@@ -557,3 +557,54 @@ TEST_F(DeviceTest, StatusEventsFollowTheInterval)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The medium the program is started with is opened while the window toolkit
+// starts up; the device's first open of it takes over that engine.
+
+struct AheadCase {
+    const char* name;
+    const char* ahead;  // opened ahead
+    const char* opened; // what the device then opens
+    bool muted;         // the device was muted before its first open
+    friend void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OpenedAhead : public DeviceTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(OpenedAhead, TheFirstOpenPlaysWhatItAsksFor)
+{
+    const Medium& opened = medium(GetParam().opened);
+    zelvora::platform::WarmUpMediaEngine(medium(GetParam().ahead).file);
+    GstMediaDevice dev; // the real outputs, as the player has
+    dev.setSilent(GetParam().muted);
+    dev.setFileName(opened.file);
+    dev.Command(QStringLiteral("open"));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_NEAR(dev.length(), opened.lengthMs, opened.toleranceMs);
+    EXPECT_EQ(dev.position(), 0);
+    EXPECT_EQ(dev.engineMuted(), GetParam().muted);
+    // Only MIDI goes through the synthesizer: this tells the media apart.
+    EXPECT_EQ(dev.synthSoundFont().isEmpty(), qstrcmp(GetParam().opened, "Mid") != 0);
+
+    dev.Command(QStringLiteral("play"));
+    EXPECT_TRUE(waitFor([&] { return dev.position() >= 300; })) << "plays";
+    dev.Command(QStringLiteral("stop"));
+    EXPECT_EQ(dev.position(), 0);
+
+    // Nothing is left over for a later device.
+    GstMediaDevice later(kFake);
+    later.setFileName(medium("Wav").file);
+    later.Command(QStringLiteral("open"));
+    EXPECT_TRUE(later.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OpenedAhead,
+    ::testing::Values(AheadCase{"SameMedium", "Mp3", "Mp3", false},
+                      AheadCase{"SameMediumMuted", "Wav", "Wav", true},
+                      AheadCase{"AnotherMedium", "Mp3", "Mid", false},
+                      AheadCase{"AnotherMediumAhead", "Mid", "Mp3", false},
+                      // Pictures need the device's own video set-up.
+                      AheadCase{"MediumWithPictures", "Avi", "Avi", false}),
+    [](const auto& info) { return std::string(info.param.name); });
