@@ -45,23 +45,20 @@ TEST_P(BusNews, PassesWhatTheDeviceActsOnAndReleasesTheRest)
     gst_object_unref(bus);
 }
 
-GError* anError()
+// An error or a warning about a broken stream, made by `make`.
+GstMessage* trouble(GstMessage* (*make)(GstObject*, GError*, const gchar*), GstObject* source)
 {
-    return g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken");
+    GError* e = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, "broken");
+    GstMessage* m = make(source, e, "detail");
+    g_error_free(e);
+    return m;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , BusNews,
     ::testing::Values(
         News{"EndOfStream", [](GstObject* s) { return gst_message_new_eos(s); }, true},
-        News{"Error",
-             [](GstObject* s) {
-                 GError* e = anError();
-                 GstMessage* m = gst_message_new_error(s, e, "detail");
-                 g_error_free(e);
-                 return m;
-             },
-             true},
+        News{"Error", [](GstObject* s) { return trouble(gst_message_new_error, s); }, true},
         News{"AsyncDone", [](GstObject* s) { return gst_message_new_async_done(s, GST_CLOCK_TIME_NONE); },
              true},
         News{"DurationChanged", [](GstObject* s) { return gst_message_new_duration_changed(s); }, true},
@@ -72,14 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                       GST_STATE_VOID_PENDING);
              },
              false},
-        News{"Warning",
-             [](GstObject* s) {
-                 GError* e = anError();
-                 GstMessage* m = gst_message_new_warning(s, e, "detail");
-                 g_error_free(e);
-                 return m;
-             },
-             false},
+        News{"Warning", [](GstObject* s) { return trouble(gst_message_new_warning, s); }, false},
         News{"StreamStart", [](GstObject* s) { return gst_message_new_stream_start(s); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
