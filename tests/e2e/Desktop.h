@@ -106,15 +106,6 @@ protected:
 
     // --- what the sound server hears -------------------------------------
 
-    // Whether a stream of `name`'s is open and flowing.
-    bool playing(const QString& name)
-    {
-        for (const audio::Stream& s : audio_.streamsOf(pid(name)))
-            if (!s.corked)
-                return true;
-        return false;
-    }
-
     // The flowing stream of `name`'s, if one is.
     std::optional<int> flowingStream(const QString& name)
     {
@@ -123,6 +114,9 @@ protected:
                 return s.index;
         return std::nullopt;
     }
+
+    // Whether a stream of `name`'s is open and flowing.
+    bool playing(const QString& name) { return flowingStream(name).has_value(); }
 
     // --- the tray -----------------------------------------------------------
 
