@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     // window comes first, and the engine warms up once it is on screen.
     const bool mediumGiven = argc > 1;
     if (mediumGiven) {
+        // Read before Qt takes out its own options; should one be there, the
+        // guess names no medium the player opens, and costs only the head start.
         QStringList given;
         for (int i = 1; i < argc; ++i)
             given << QString::fromLocal8Bit(argv[i]);
