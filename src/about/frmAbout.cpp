@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "app/Colours.h"
 #include "app/Fonts.h"
 #include "app/Label.h"
 #include "app/Services.h"
@@ -62,18 +63,14 @@ frmAbout::frmAbout() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
     setFont(SongFont(12));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0, 255, 0));
-    setPalette(p);
+    SetColour(*this, QPalette::Window, QColor(0, 255, 0));
     setAutoFillBackground(true);
     setFixedSize(Px(kWidthTwips), Px(kHeightTwips));
     move(0, Px(kTopTwips));
 
     QFont title = SongFont(19); // 14.25 pt
     label1_ = textLabel(this, "Label1", 600, 120, QStringLiteral("ZelvoraPlayer"), title);
-    QPalette red = label1_->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    label1_->setPalette(red);
+    SetColour(*label1_, QPalette::WindowText, QColor(255, 0, 0));
     label2_ = textLabel(this, "Label2", 600, 600, QStringLiteral("版本 ：1.0.0"), font());
 
     label4_ = new Label(this, QStringLiteral("Label4"), PxRect(630, 1200, 3015, 615));

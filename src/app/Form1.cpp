@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "about/frmAbout.h"
+#include "app/Colours.h"
 #include "app/FileDrops.h"
 #include "app/Fonts.h"
 #include "app/Form2.h"
@@ -45,13 +46,6 @@ namespace {
 // The face is 401 × 312 pixels; the window takes the skin's own size at load.
 const QSize kFaceSize(401, 312);
 const QColor kBodyGreen(51, 255, 51);
-
-void setTextColour(QLabel& label, QColor colour)
-{
-    QPalette p = label.palette();
-    p.setColor(QPalette::WindowText, colour);
-    label.setPalette(p);
-}
 
 } // namespace
 
@@ -118,7 +112,7 @@ void Form1::createControls()
     for (Label* corner : {label3_, label2_}) {
         corner->setFont(SongFont(24, true));
         corner->setAlignment(Qt::AlignCenter);
-        setTextColour(*corner, QColor(255, 0, 0));
+        SetColour(*corner, QPalette::WindowText, QColor(255, 0, 0));
     }
     label3_->setText(QStringLiteral("+"));
     label2_->setText(QStringLiteral("-"));
@@ -133,7 +127,7 @@ void Form1::createControls()
 
     label9_ = new Label(this, QStringLiteral("Label9"), PxRect(120, 120, 480, 240));
     label9_->setFont(SongFont(16));
-    setTextColour(*label9_, QColor(255, 255, 0));
+    SetColour(*label9_, QPalette::WindowText, QColor(255, 255, 0));
     label9_->setText(QStringLiteral("泽沃"));
 
     line1_ = new LineShape(this, QLineF(1215, 4230, 5880, 4230), QColor(255, 0, 255), 1);
@@ -143,7 +137,7 @@ void Form1::createControls()
     line2_->setObjectName(QStringLiteral("Line2"));
 
     label10_ = new Label(this, QStringLiteral("Label10"), PxRect(4800, 4350, 300, 210));
-    setTextColour(*label10_, QColor(0, 0, 255));
+    SetColour(*label10_, QPalette::WindowText, QColor(0, 0, 255));
 
     line3_ = new LineShape(this, QLineF(480, 3240, 675, 3480), QColor(255, 0, 0), 2);
     line3_->setObjectName(QStringLiteral("Line3"));

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 
+#include "app/Colours.h"
 #include "app/Fonts.h"
 #include "app/Label.h"
 #include "app/WindowDrag.h"
@@ -14,13 +15,6 @@ const QColor kWindowGreen(0, 192, 0);
 const QColor kButtonIdle(0, 255, 0);
 const QColor kButtonHovered(0, 255, 255);
 
-void setBackground(QWidget& w, QColor colour)
-{
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, colour);
-    w.setPalette(p);
-}
-
 } // namespace
 
 SideWindow::SideWindow(const QString& title, QSize size)
@@ -30,7 +24,7 @@ SideWindow::SideWindow(const QString& title, QSize size)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(size);
     setAutoFillBackground(true);
-    setBackground(*this, kWindowGreen);
+    SetColour(*this, QPalette::Window, kWindowGreen);
     setMouseTracking(true);
     setFont(SongFont(12));
 }
@@ -48,14 +42,12 @@ Label* SideWindow::addButton(const QString& name, const QRect& geometry, const Q
     b->setIndent(0);
     b->setAutoFillBackground(true);
     if (captionColour.isValid()) {
-        QPalette p = b->palette();
-        p.setColor(QPalette::WindowText, captionColour);
-        b->setPalette(p);
+        SetColour(*b, QPalette::WindowText, captionColour);
         // The frame stays black like every other button's.
         b->setBorderColour(Qt::black);
     }
     b->setBorder(true);
-    connect(b, &Label::mouseMoved, this, [b] { setBackground(*b, kButtonHovered); });
+    connect(b, &Label::mouseMoved, this, [b] { SetColour(*b, QPalette::Window, kButtonHovered); });
     buttons_ << b;
     return b;
 }
@@ -63,7 +55,7 @@ Label* SideWindow::addButton(const QString& name, const QRect& geometry, const Q
 void SideWindow::resetButtonColours()
 {
     for (Label* b : buttons_)
-        setBackground(*b, kButtonIdle);
+        SetColour(*b, QPalette::Window, kButtonIdle);
 }
 
 // A move over the window's own surface, where no control lies.

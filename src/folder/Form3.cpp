@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include "app/Colours.h"
 #include "app/FileListBox.h"
 #include "app/FileReplace.h"
 #include "app/Fonts.h"
@@ -74,9 +75,7 @@ Form3::~Form3() = default;
 void Form3::createControls()
 {
     file1_ = new FileListBox(this, QStringLiteral("File1"), PxRect(120, 360, 2535, 4230));
-    QPalette white = file1_->palette();
-    white.setColor(QPalette::Base, QColor(255, 255, 255));
-    file1_->setPalette(white);
+    SetColour(*file1_, QPalette::Base, QColor(255, 255, 255));
     connect(file1_, &FileListBox::fileDoubleClicked, this, &Form3::playSelected);
 
     label2_ = addButton(QStringLiteral("Label2"), PxRect(120, 60, 1335, 255), kPickerTitle, font());

@@ -3,15 +3,16 @@
 // surface brings both along.
 #include <QThread>
 
+#include "HotSpots.h"
 #include "PlayerFixture.h"
 
 namespace {
 
 using namespace zelvora::testing;
 
-const QPoint kFolderHotSpot(35, 176);   // middle of the "选择音乐文件夹" hot-spot
-const QPoint kPlaylistHotSpot(37, 134); // middle of the "播放列表" hot-spot
-const QPoint kSurface(180, 298);        // a greyed transport button, no hot-spot
+const QPoint kFolderHotSpot = centreOf(HotSpot::MediaFolder);
+const QPoint kPlaylistHotSpot = centreOf(HotSpot::Playlist);
+const QPoint kSurface(180, 298); // a greyed transport button, no hot-spot
 
 class DockingOnScreen : public PlayerFixture {
 protected:

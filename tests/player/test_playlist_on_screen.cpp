@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 
+#include "HotSpots.h"
 #include "PlayerFixture.h"
 #include "playlist/PlaylistFile.h"
 
@@ -15,7 +16,7 @@ namespace {
 using namespace zelvora::testing;
 
 const std::string kPlaylistTitle = "播放列表";
-const QPoint kPlaylistHotSpot(37, 134);  // middle of the "播放列表" hot-spot
+const QPoint kPlaylistHotSpot = centreOf(HotSpot::Playlist);
 const QPoint kCloseButton(382, 12);      // the main window's "+"
 const QPoint kRemoveLastButton(168, 302); // the playlist's "清除"
 

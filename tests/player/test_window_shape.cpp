@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QThread>
 
+#include "HotSpots.h"
 #include "PlayerFixture.h"
 #include "app/Skin.h"
 
@@ -65,7 +66,7 @@ TEST_F(WindowShape, ServerClipsToTheSkinThenToThePolygon)
 
     // Hot-spot 5, "最前端显示", on and off again.
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(x_->clickAt(main->id, QPoint(49, 38)));
+        ASSERT_TRUE(x_->clickAt(main->id, centreOf(HotSpot::KeepOnTop)));
         QThread::msleep(300);
         const QRegion kept = waitForShape(main->id, *skin);
         EXPECT_TRUE((kept ^ *skin).isEmpty()) << "after toggle " << i + 1 << ": " << describe(kept);
@@ -73,7 +74,7 @@ TEST_F(WindowShape, ServerClipsToTheSkinThenToThePolygon)
     }
 
     // Hot-spot 6, the narrow tab at the screen's left edge.
-    ASSERT_TRUE(x_->clickAt(main->id, QPoint(76, 150)));
+    ASSERT_TRUE(x_->clickAt(main->id, centreOf(HotSpot::HideTools)));
     const QRegion polygon = QRegion(zelvora::WaiGuanPolygon(), Qt::OddEvenFill)
         & QRegion(0, 0, 401, 312);
     const QRegion reshaped = waitForShape(main->id, polygon);
