@@ -2,6 +2,9 @@
 #   make run   installs what is missing, builds, and starts the player
 #   make test  installs what is missing, builds, and runs every test
 BUILD ?= build
+# The build's progress and errors, without the directory chatter of the
+# makes that CMake's build runs below this one (they inherit the flag).
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 
 .PHONY: setup build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall

@@ -38,11 +38,19 @@ Label* textLabel(QWidget* parent, const char* name, double left, double top,
     return label;
 }
 
-QFont linkFont()
+// A link: underlined Song 9 pt, with a pixel of room on every side for the
+// frame that marks it under the pointer, so that the frame never covers its
+// text.
+Label* linkLabel(QWidget* parent, const char* name, double left, double top, const char* address)
 {
-    QFont f = SongFont(12); // 9 pt
-    f.setUnderline(true);
-    return f;
+    QFont font = SongFont(12);
+    font.setUnderline(true);
+    auto* label = new Label(parent, QString::fromLatin1(name), QRect(Px(left), Px(top), 0, 0));
+    label->setFont(font);
+    label->setMargin(1);
+    label->setText(QString::fromLatin1(address));
+    label->adjustSize();
+    return label;
 }
 
 } // namespace
@@ -78,9 +86,9 @@ frmAbout::frmAbout() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
     label4_->setText(QStringLiteral("泽沃播放器"));
 
     label6_ = textLabel(this, "Label6", 600, 2310, QStringLiteral("电子信箱："), font());
-    label3_ = textLabel(this, "Label3", 1680, 2280, QString::fromLatin1(kMakerMail), linkFont());
+    label3_ = linkLabel(this, "Label3", 1680, 2280, kMakerMail);
     label7_ = textLabel(this, "Label7", 600, 2790, QStringLiteral("泽沃博客："), font());
-    label5_ = textLabel(this, "Label5", 1650, 2730, QString::fromLatin1(kMakerWeb), linkFont());
+    label5_ = linkLabel(this, "Label5", 1650, 2730, kMakerWeb);
     connect(label3_, &Label::mouseMoved, this, [this] { label3_->setBorder(true); });
     connect(label5_, &Label::mouseMoved, this, [this] { label5_->setBorder(true); });
     connect(label3_, &Label::clicked, this, &frmAbout::openMail);

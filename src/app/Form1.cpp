@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,6 +47,8 @@ namespace {
 // The face is 401 × 312 pixels; the window takes the skin's own size at load.
 const QSize kFaceSize(401, 312);
 const QColor kBodyGreen(51, 255, 51);
+// How long a run of the squares may draw before it lets events through.
+constexpr int kSquaresYieldMs = 5;
 
 } // namespace
 
@@ -76,9 +79,8 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
 
     // Both effect timers run from the window's creation; the load step turns
     // the squares off before their first tick can come.
-    timer2_ = new QTimer(this);
-    timer2_->setInterval(10);
-    connect(timer2_, &QTimer::timeout, this, &Form1::spiralTick);
+    timer2_ = new PacedTimer(10, RaySpiral::kWakeMs, this);
+    connect(timer2_, &PacedTimer::timeout, this, &Form1::spiralTick);
     timer2_->start();
     timer3_ = new QTimer(this);
     timer3_->setInterval(100);
@@ -124,6 +126,11 @@ void Form1::createControls()
     createHotSpots();
 
     lblFilename_ = new Label(this, QStringLiteral("Lblfilename"), PxRect(1200, 120, 90, 180));
+    // The caption grows with the name playing, but stops short of "-" and
+    // "+": a long name ends in "…" there rather than covering the buttons
+    // and taking their clicks.
+    lblFilename_->setMaximumWidth(label2_->x() - lblFilename_->x());
+    lblFilename_->setElided(true);
 
     label9_ = new Label(this, QStringLiteral("Label9"), PxRect(120, 120, 480, 240));
     label9_->setFont(SongFont(16));
@@ -402,11 +409,19 @@ void Form1::seedEffects()
 
 void Form1::QuXian1() { spiral_.step(100, *picture1_); }
 
+// A trip through the event loop costs more than a step of the run, so the
+// run lets events through only once a few milliseconds of steps have been
+// drawn: the program stays as responsive, and a run takes a fraction of the
+// processor it would if it yielded before every step.
 void Form1::QuXian2()
 {
     QPointer<Form1> self(this);
-    RunConvergingSquares(*picture1_, [&self] {
+    QElapsedTimer sinceYield; // not started: the first step yields
+    RunConvergingSquares(*picture1_, [&self, &sinceYield] {
+        if (sinceYield.isValid() && sinceYield.elapsed() < kSquaresYieldMs)
+            return true;
         QCoreApplication::processEvents();
+        sinceYield.start();
         return !self.isNull();
     });
 }
@@ -504,7 +519,7 @@ void Form1::statusTick()
     }
     // Both marks show the medium as it was read above, even when another
     // has just been opened.
-    label10_->setText(RemainingTimeCaption(a, b));
+    showRemainingTime(RemainingTimeCaption(a, b));
     drawProgress(a, b);
 }
 
@@ -520,6 +535,17 @@ void Form1::playNextAtEnd()
     const int row = std::min(n - 1, static_cast<int>(Rnd() * n));
     OpenMedia(playlist.List(row));
     ShowNowPlaying();
+}
+
+// The label sizes itself to its caption, so that "12.34" shows whole. A
+// tick that finds the same time (paused, stopped, nothing open) changes
+// nothing on screen.
+void Form1::showRemainingTime(const QString& caption)
+{
+    if (caption == label10_->text())
+        return;
+    label10_->setText(caption);
+    label10_->adjustSize();
 }
 
 void Form1::drawProgress(qint32 lengthSecs, qint32 positionSecs)

@@ -5,6 +5,7 @@
 
 #include <QPixmap>
 
+#include "app/PacedTimer.h"
 #include "app/Window.h"
 #include "effects/RaySpiral.h"
 
@@ -87,8 +88,11 @@ public:
 
     // The screen area's effects: Timer2 steps the spiral (QuXian1) and
     // Timer3 runs the converging squares (QuXian2). Both keep drawing into
-    // the area's image while the window is out of sight.
-    QTimer& Timer2() { return *timer2_; }
+    // the area's image while the window is out of sight. The spiral's steps
+    // fall due every 10 ms but are drawn a few at a time: the screen shows
+    // new lines only ten times a second, and waking the program a hundred
+    // times a second would only cost the processor.
+    PacedTimer& Timer2() { return *timer2_; }
     QTimer& Timer3() { return *timer3_; }
     // One ray of the spiral.
     void QuXian1();
@@ -151,6 +155,7 @@ private:
     void dockSideWindows();
 
     void playNextAtEnd();
+    void showRemainingTime(const QString& caption);
     void drawProgress(qint32 lengthSecs, qint32 positionSecs);
     void seekOnRelease(Qt::MouseButton button, QPointF pos);
 
@@ -177,7 +182,7 @@ private:
     QLabel* image1_;
     platform::TrayIcon* tray_ = nullptr;
     WindowDrag* drag_;
-    QTimer* timer2_;
+    PacedTimer* timer2_;
     QTimer* timer3_;
     RaySpiral spiral_;
     bool squaresRunning_ = false;

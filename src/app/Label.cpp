@@ -15,10 +15,10 @@ Label::Label(QWidget* parent, const QString& name, const QRect& geometry) : QLab
 
 void Label::setBorder(bool on)
 {
-    if (on == hasBorder())
+    if (on == border_)
         return;
-    setFrameStyle(on ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
-    setLineWidth(1);
+    border_ = on;
+    update();
 }
 
 void Label::setBorderColour(QColor colour)
@@ -27,13 +27,28 @@ void Label::setBorderColour(QColor colour)
     update();
 }
 
+void Label::setElided(bool on)
+{
+    elided_ = on;
+    update();
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
-    QLabel::paintEvent(event);
-    if (!hasBorder() || !borderColour_.isValid())
+    const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString caption = text();
+    if (elided_ && fontMetrics().horizontalAdvance(caption) > box.width()) {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(box, int(alignment()),
+                         fontMetrics().elidedText(caption, Qt::ElideRight, box.width()));
+    } else {
+        QLabel::paintEvent(event);
+    }
+    if (!border_)
         return;
     QPainter painter(this);
-    painter.setPen(borderColour_);
+    painter.setPen(borderColour_.isValid() ? borderColour_ : palette().color(foregroundRole()));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -13,11 +13,17 @@ public:
     // `geometry` is in pixels from the parent's top-left corner.
     Label(QWidget* parent, const QString& name, const QRect& geometry);
 
-    // The single-line frame that marks a hovered hot-spot.
+    // The single-line frame round the label's edge. It is drawn over the
+    // label and takes no room from the caption, which stays where it is,
+    // framed or not.
     void setBorder(bool on);
-    bool hasBorder() const { return frameShape() != QFrame::NoFrame; }
+    bool hasBorder() const { return border_; }
     // The frame is drawn in the caption's colour unless given one of its own.
     void setBorderColour(QColor colour);
+
+    // A caption wider than the label ends in "…" instead of being cut off
+    // mid-glyph; the caption itself stays whole.
+    void setElided(bool on);
 
 signals:
     // A left-button press and release over the label.
@@ -36,6 +42,8 @@ protected:
 
 private:
     bool leftPressed_ = false;
+    bool border_ = false;
+    bool elided_ = false;
     QColor borderColour_;
 };
 

@@ -22,6 +22,8 @@ void Randomize()
     generator().seed(static_cast<quint32>(now ^ (now >> 32)));
 }
 
+void SeedRandom(unsigned seed) { generator().seed(seed); }
+
 double Rnd() { return generator().generateDouble(); }
 
 } // namespace zelvora

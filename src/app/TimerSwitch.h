@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QTimer>
-
 namespace zelvora {
 
 // Turns a timer on or off the way a switch does: turning on a timer that is
 // already running leaves its rhythm alone instead of starting the interval
-// over, as QTimer::start would.
-inline void SetEnabled(QTimer& timer, bool on)
+// over, as QTimer::start would. For QTimer and PacedTimer alike.
+template <class Timer>
+void SetEnabled(Timer& timer, bool on)
 {
     if (!on)
         timer.stop();

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QTimer>
 
 #include "app/Form1.h"
 #include "app/PictureBox.h"
@@ -57,9 +56,10 @@ Form5::Form5(RaySpiral& drawing)
     surface_ = new PictureBox(this, QStringLiteral("Form5Surface"), rect(), Qt::black);
     connect(surface_, &PictureBox::doubleClicked, this, &Form5::backToMainWindow);
 
-    timer1_ = new QTimer(this);
-    timer1_->setInterval(10);
-    connect(timer1_, &QTimer::timeout, this, &Form5::timer1Tick);
+    // Rays fall due every 10 ms and are drawn a few at a time, as on the
+    // main window's screen area.
+    timer1_ = new PacedTimer(10, RaySpiral::kWakeMs, this);
+    connect(timer1_, &PacedTimer::timeout, this, &Form5::timer1Tick);
     timer1_->start();
 }
 

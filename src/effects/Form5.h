@@ -1,9 +1,8 @@
 #pragma once
 
+#include "app/PacedTimer.h"
 #include "app/Window.h"
 #include "effects/RaySpiral.h"
-
-class QTimer;
 
 namespace zelvora {
 
@@ -26,7 +25,7 @@ public:
     // anywhere in 10000 × 10000 twips.
     void load() override;
 
-    QTimer& Timer1() { return *timer1_; }
+    PacedTimer& Timer1() { return *timer1_; }
     // One ray.
     void timer1Tick();
 
@@ -49,7 +48,7 @@ private:
 
     RaySpiral& drawing_;
     PictureBox* surface_;
-    QTimer* timer1_;
+    PacedTimer* timer1_;
 };
 
 // The full-screen window, brought into being (hidden) by the first use.

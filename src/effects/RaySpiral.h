@@ -11,6 +11,10 @@ class LineSurface;
 // the surface is cleared and a new colour rule and centre are taken; the
 // counter starts again from 0 after five million.
 struct RaySpiral {
+    // The drawings' steps fall due every 10 ms; the program wakes this often
+    // to draw those that have.
+    static constexpr int kWakeMs = 50;
+
     // Every ray ends this many twips from the surface's top-left corner,
     // always far outside any area the program draws on, so the area's edges
     // cut each ray off.

@@ -106,6 +106,42 @@ TEST_F(About, LinksAreFramedUnderThePointer)
     EXPECT_FALSE(w.Label5().hasBorder());
 }
 
+// A frame goes round a link's text without moving or covering it: inside
+// the frame, the window shows the very pixels it shows with no frame, and
+// those hold the link's whole text.
+TEST_F(About, FramedLinksKeepTheirWholeText)
+{
+    frmAbout& w = chosen();
+    for (Label* link : {&w.Label3(), &w.Label5()}) {
+        SCOPED_TRACE(link->text().toStdString());
+        const QRect box = link->geometry();
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        link->setBorder(false);
+        const QImage plain = w.grab(box).toImage();
+        link->setBorder(true);
+        const QImage framed = w.grab(box).toImage();
+        link->setBorder(false);
+        EXPECT_EQ(framed.copy(inside.translated(-box.topLeft())),
+                  plain.copy(inside.translated(-box.topLeft())));
+
+        // Ink, as wide as the text it draws, lies wholly inside the frame.
+        int left = box.width(), right = -1, bottom = -1;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixelColor(x, y) != QColor(0, 255, 0)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        EXPECT_GE(left, 1);
+        EXPECT_LE(right, box.width() - 2);
+        EXPECT_LE(bottom, box.height() - 2) << "the underline is inside the frame";
+        EXPECT_GE(right - left + 2, link->fontMetrics().horizontalAdvance(link->text()) - 2);
+    }
+}
+
 TEST_F(About, LinksHandTheirAddressesToTheDesktop)
 {
     frmAbout& w = chosen();

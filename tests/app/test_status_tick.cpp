@@ -2,6 +2,7 @@
 // caption, the progress mark and the seek, against the fake device.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -148,6 +149,57 @@ TEST_F(StatusTick, CaptionAndProgressMark)
     tick(200000, 200000);
     EXPECT_EQ(f.Label10().text(), QString("0.01"));
     EXPECT_DOUBLE_EQ(f.Line2().line().x2(), start + 4680);
+}
+
+// The remaining time grows its label to the caption, so every figure of a
+// long track's time shows.
+TEST_F(StatusTick, RemainingTimeLabelFitsItsCaption)
+{
+    Form1& f = form1();
+    RestartAtEnd = true;
+    const std::pair<qint32, const char*> lengths[] = {
+        {0, "0.01"}, {574000, "9.58"}, {740000, "12.35"}, {40000000, "666.68"}, {3000, "0.06"}};
+    for (const auto& [length, caption] : lengths) {
+        tick(length, 0);
+        ASSERT_EQ(f.Label10().text(), QString(caption));
+        EXPECT_EQ(f.Label10().size(), f.Label10().sizeHint()) << caption;
+        EXPECT_EQ(f.Label10().pos(), QPoint(320, 290)) << caption;
+    }
+}
+
+// While nothing plays (nothing open, paused or stopped) the tick finds the
+// same time on every run, and the window is not repainted for it.
+TEST_F(StatusTick, ATickThatChangesNothingRepaintsNothing)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    Form1& f = shown();
+    f.Timer2().stop();
+    f.installEventFilter(&counter);
+    for (QWidget* child : f.findChildren<QWidget*>())
+        child->installEventFilter(&counter);
+
+    RestartAtEnd = true;
+    const std::pair<qint32, qint32> still[] = {{0, 0}, {200000, 73000}, {200000, 200000}};
+    for (const auto& [length, position] : still) {
+        tick(length, position); // the first shows the new time
+        QTest::qWait(30);
+        counter.paints = 0;
+        for (int i = 0; i < 5; ++i) {
+            tick(length, position);
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(counter.paints, 0) << length << " at " << position;
+    }
+    tick(200000, 74000);
+    QTest::qWait(30);
+    EXPECT_GT(counter.paints, 0) << "a tick that moves the time repaints";
 }
 
 TEST_F(StatusTick, MarksShowTheTrackThatEndedEvenWhenAnotherWasDrawn)

@@ -10,6 +10,9 @@
 #include "app/Form2.h"
 #include "app/Label.h"
 #include "app/PictureBox.h"
+#include "app/Random.h"
+#include "effects/ConvergingSquares.h"
+#include "effects/RaySpiral.h"
 #include "common/ProgramFixture.h"
 #include "effects/Palette.h"
 
@@ -259,6 +262,70 @@ TEST_F(ScreenEffects, ToggleDuringARunLetsTheRunFinish)
     f.squaresTick();
     EXPECT_EQ(afterToggle, State::Spiral);
     EXPECT_NE(f.Picture1().surface().pixel(159, 58), qRgb(0, 0, 0));
+}
+
+// The spiral's rays fall due every 10 ms but are drawn in batches when the
+// program wakes. However unevenly it wakes, the area holds, after every
+// wake-up, exactly the image that one ray per 10 ms would have drawn by then,
+// and the screen shows that image.
+TEST_F(ScreenEffects, SpiralDrawnInBatchesMatchesOneRayEvery10Ms)
+{
+    Form1& f = shown();
+    qint64 now = 0;
+    f.Timer2().setClock([&now] { return now; });
+    f.Timer2().start(); // counting from now = 0
+    f.Picture1().Cls();
+    f.SpiralAngle() = 999000; // the phase change at a million falls inside
+    f.SpiralCentreX() = 1500;
+    f.SpiralCentreY() = 3900;
+    f.SpiralColourModulus() = 15;
+
+    PictureBox reference(nullptr, QStringLiteral("reference"), f.Picture1().geometry(), Qt::black);
+    RaySpiral alone{f.SpiralAngle(), f.SpiralCentreX(), f.SpiralCentreY(), f.SpiralColourModulus()};
+    qint64 raysAlone = 0;
+
+    // Both drawings take the same random values for the new centre at the
+    // phase change, which falls in the same wake-up for both.
+    const qint64 wakes[] = {9, 10, 50, 51, 99, 149, 151, 230, 231, 232, 500, 507, 1000, 1003, 1990, 2500, 2999};
+    for (const qint64 t : wakes) {
+        now = t;
+        SeedRandom(unsigned(t));
+        f.Timer2().catchUp();
+        SeedRandom(unsigned(t));
+        while (raysAlone < t / 10) {
+            alone.step(100, reference);
+            ++raysAlone;
+        }
+        SCOPED_TRACE(t);
+        ASSERT_EQ(f.SpiralAngle(), alone.angle);
+        ASSERT_EQ(f.SpiralCentreX(), alone.centreX);
+        ASSERT_EQ(f.SpiralColourModulus(), alone.colourModulus);
+        ASSERT_EQ(f.Picture1().surface(), reference.surface());
+    }
+    EXPECT_EQ(f.Picture1().grab().toImage().convertToFormat(QImage::Format_RGB32),
+              reference.surface());
+}
+
+// A squares run lets events through only every few milliseconds, yet draws
+// exactly what a run that yields before every step draws.
+TEST_F(ScreenEffects, SquaresYieldingInBatchesDrawTheSameRun)
+{
+    Form1& f = form1();
+    f.Timer2().stop();
+    f.Timer3().stop();
+    f.Picture1().Cls();
+    SeedRandom(5);
+    f.squaresTick();
+
+    PictureBox reference(nullptr, QStringLiteral("reference"), f.Picture1().geometry(), Qt::black);
+    SeedRandom(5);
+    int yields = 0;
+    RunConvergingSquares(reference, [&yields] {
+        ++yields;
+        return true;
+    });
+    EXPECT_EQ(yields, ConvergingSquares::kSteps);
+    EXPECT_EQ(f.Picture1().surface(), reference.surface());
 }
 
 } // namespace
