@@ -11,6 +11,9 @@ PacedTimer::PacedTimer(int intervalMs, int wakeIntervalMs, QObject* parent)
 {
     // A timer slower than the wake-ups simply wakes for each of its ticks.
     wake_.setInterval(std::max(interval_, wakeIntervalMs));
+    // A coarse timer is woken early and then sleeps again until it is due,
+    // which doubles the wake-ups this timer exists to save.
+    wake_.setTimerType(Qt::PreciseTimer);
     connect(&wake_, &QTimer::timeout, this, &PacedTimer::catchUp);
     steady_.start();
 }

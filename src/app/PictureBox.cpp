@@ -20,7 +20,6 @@ PictureBox::PictureBox(QWidget* parent, const QString& name, const QRect& geomet
     setGeometry(geometry);
     Cls();
     repaintTimer_.setSingleShot(true);
-    repaintTimer_.setInterval(kLineRepaintMs);
     connect(&repaintTimer_, &QTimer::timeout, this, &PictureBox::showNewLines);
 }
 
@@ -84,21 +83,33 @@ void PictureBox::Line(QPointF from, QPointF to, QColor colour)
 
 // Lines come a hundred a second and more. Each repaint of a window costs a
 // round trip to the display server, whatever its size, so new lines are
-// gathered and shown together ten times a second; the image itself is
-// always current, and a clear or an uncovering shows at once.
+// gathered and shown together at most ten times a second; the image itself
+// is always current, and a clear or an uncovering shows at once. Lines that
+// come after a quiet spell show straight away, so that drawings which come
+// in batches are shown on the wake-up that drew them.
 void PictureBox::showLater(const QRect& changed)
 {
     if (changed.isEmpty() || !isVisible())
         return;
     newLines_ |= changed;
-    if (!repaintTimer_.isActive())
-        repaintTimer_.start();
+    if (repaintTimer_.isActive())
+        return;
+    // A drawing that wakes every kLineRepaintMs comes back a little early or
+    // late; the slack keeps such a wake-up from waiting for a timer of a few
+    // milliseconds.
+    constexpr qint64 kSlackMs = 10;
+    const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : kLineRepaintMs;
+    if (since >= kLineRepaintMs - kSlackMs)
+        showNewLines();
+    else
+        repaintTimer_.start(int(kLineRepaintMs - since));
 }
 
 void PictureBox::showNewLines()
 {
     update(newLines_);
     newLines_ = QRect();
+    lastShown_.start();
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) { fitToSize(); }

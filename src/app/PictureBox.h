@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -62,6 +63,8 @@ private:
     QColor background_;
     QRect newLines_;
     QTimer repaintTimer_;
+    // Since new lines were last shown.
+    QElapsedTimer lastShown_;
     // Declared after the image, so that it closes before the image goes.
     mutable QPainter linePainter_;
 };
