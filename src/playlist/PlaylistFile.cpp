@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 
 namespace zelvora {
@@ -56,7 +57,7 @@ QByteArray PlaylistFileBytes(const QStringList& entries)
     for (const QString& entry : entries) {
         if (!StorableEntry(entry) || lines.size() == kMaxPlaylistEntries)
             continue;
-        lines << QFile::encodeName(entry);
+        lines << PathBytes(entry);
         size += lines.back().size() + 2;
     }
     QByteArray bytes;
@@ -89,7 +90,7 @@ std::optional<QStringList> ReadPlaylist(QIODevice& in)
         const auto line = nextLine(in);
         if (!line)
             return std::nullopt;
-        entries << QFile::decodeName(*line);
+        entries << PathFromBytes(*line);
     }
     return entries;
 }
