@@ -10,6 +10,8 @@ namespace zelvora {
 namespace {
 
 const QByteArray kLineEnd("\r\n");
+// Editors on Windows often begin a UTF-8 file with this mark.
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 // One line without its line end; nothing when the input has no more lines.
 // A last line with no line end still counts.
@@ -78,9 +80,13 @@ bool WritePlaylistFile(const QString& path, const QStringList& entries)
 
 std::optional<QStringList> ReadPlaylist(QIODevice& in)
 {
-    const auto first = nextLine(in);
+    auto first = nextLine(in);
     if (!first)
         return std::nullopt;
+    // A mark before the count would make it unreadable, and the next save
+    // would then write an empty list over the user's.
+    if (first->startsWith(kByteOrderMark))
+        first->remove(0, kByteOrderMark.size());
     const auto count = parseCount(*first);
     if (!count)
         return std::nullopt;

@@ -110,7 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"Fraction", "1.5\r\n/a.mp3\r\n"},
                       BadFile{"EmptyFirstLine", "\r\n/a.mp3\r\n"},
                       BadFile{"EmptyFile", ""},
-                      BadFile{"ByteOrderMark", "\xef\xbb\xbf" "1\r\n/a.mp3\r\n"},
                       BadFile{"Binary", QByteArray("\x00\x01\x02\xff", 4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,6 +127,9 @@ TEST(PlaylistReader, ReadsExactlyTheCountedEntries)
         {"1\r\n\r\n", {""}},                                     // one empty row
         {" 1 \r\n/a.mp3\r\n", {"/a.mp3"}},                       // spaces round the count
         {"007\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n", {"1", "2", "3", "4", "5", "6", "7"}},
+        {"\xef\xbb\xbf" "1\r\n/a.mp3\r\n", {"/a.mp3"}},                // saved by a Windows editor
+        // Only the file's mark goes; one that begins a name is the name's.
+        {"\xef\xbb\xbf" "1\r\n\xef\xbb\xbf/a.mp3\r\n", {QChar(0xFEFF) + QString("/a.mp3")}},
         {"1\r\n/m/\xb3\xa4\xb8\xe8.mp3\r\n", {PathFromBytes("/m/\xb3\xa4\xb8\xe8.mp3")}},
     };
     for (const Case& c : cases) {
