@@ -2,6 +2,8 @@
 // takes as a folder and what it refuses, and when it reports a double-click.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 #include "app/FileListBox.h"
+#include "app/FileNames.h"
 
 using namespace zelvora;
 
@@ -18,10 +21,12 @@ namespace {
 
 const QString kMediaPattern = "*.mp3;*.wma;*.wav;*.mid;*.rm";
 
+// By the path's own bytes, so that names that are not UTF-8 can be made.
 void touch(const QString& path)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    FILE* f = std::fopen(PathBytes(path).constData(), "wb");
+    ASSERT_NE(f, nullptr) << PathBytes(path).toStdString();
+    std::fclose(f);
 }
 
 // Restores the current folder a test changes.
@@ -65,19 +70,24 @@ TEST_F(FileList, ShowsMatchingFilesOnlyWithoutRegardToCaseSortedByName)
         {"d.mid", true},
         {"歌曲 一.mp3", true},
         {"new\nline.mp3", true},
+        {"\xb3\xa4\xb8\xe8.mp3", true}, // GBK
+        {"\xb3\xa4.MP3.txt", false},
         {"f.mp4", false},
         {"g.mp3.txt", false},
         {"mp3", false},
         {".hidden.mp3", false},
     };
     for (const Entry& e : entries)
-        touch(at(QString::fromUtf8(e.name)));
+        touch(at(PathFromBytes(e.name)));
     ASSERT_TRUE(QDir(media.path()).mkdir("h.mp3"));
 
     ASSERT_TRUE(list->setPath(media.path()));
 
+    const QString gbk = PathFromBytes("\xb3\xa4\xb8\xe8.mp3");
     EXPECT_EQ(list->rows(), QStringList({"a.mp3", "B.WMA", "c.Wav", "d.mid", "e.RM",
-                                         "new\nline.mp3", "歌曲 一.mp3"}));
+                                         "new\nline.mp3", "歌曲 一.mp3", gbk}));
+    EXPECT_EQ(list->model()->index(7, 0).data().toString(), QString(4, QChar(0xFFFD)) + ".mp3")
+        << "shown with what cannot be decoded replaced";
     EXPECT_EQ(list->Pattern(), kMediaPattern);
 }
 
