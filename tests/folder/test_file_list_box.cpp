@@ -2,8 +2,6 @@
 // takes as a folder and what it refuses, and when it reports a double-click.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +12,7 @@
 
 #include "app/FileListBox.h"
 #include "app/FileNames.h"
+#include "common/RawFiles.h"
 
 using namespace zelvora;
 
@@ -21,12 +20,9 @@ namespace {
 
 const QString kMediaPattern = "*.mp3;*.wma;*.wav;*.mid;*.rm";
 
-// By the path's own bytes, so that names that are not UTF-8 can be made.
 void touch(const QString& path)
 {
-    FILE* f = std::fopen(PathBytes(path).constData(), "wb");
-    ASSERT_NE(f, nullptr) << PathBytes(path).toStdString();
-    std::fclose(f);
+    ASSERT_TRUE(fakes::MakeFile(path)) << PathBytes(path).toStdString();
 }
 
 // Restores the current folder a test changes.
@@ -43,6 +39,8 @@ protected:
         list = std::make_unique<FileListBox>(nullptr, "File1", QRect(0, 0, 169, 282));
         list->setPattern(kMediaPattern);
     }
+
+    void TearDown() override { fakes::RemoveTree(media.path()); }
 
     QString at(const QString& name) const { return media.filePath(name); }
 

@@ -2,8 +2,6 @@
 // the picker writes, playing and adding the selected file, and its buttons.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "app/Label.h"
 #include "app/ListBox.h"
 #include "common/ProgramFixture.h"
+#include "common/RawFiles.h"
 #include "folder/Form3.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
@@ -49,6 +48,12 @@ protected:
         touch(media.filePath("two song.wav"));
         form1().move(400, 150);
         device->commands.clear();
+    }
+
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        fakes::RemoveTree(media.path());
     }
 
     QString folderFile() const { return programFolder.filePath(kFolderFileName); }
@@ -328,9 +333,7 @@ TEST_F(FolderWindow, NamesThatAreNotUtf8KeepTheirBytesEverywhere)
     const QByteArray folderBytes = PathBytes(media.path()) + "/\xd2\xf4\xc0\xd6";
     const QByteArray fileBytes = folderBytes + "/\xb3\xa4\xb8\xe8.mp3";
     ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
-    FILE* f = std::fopen(fileBytes.constData(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    ASSERT_TRUE(fakes::MakeFile(PathFromBytes(fileBytes)));
     const QString folder = PathFromBytes(folderBytes);
 
     Form3& w = openOn(folder);
