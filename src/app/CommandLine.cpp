@@ -1,6 +1,16 @@
 #include "app/CommandLine.h"
 
+#include "app/FileNames.h"
+
 namespace zelvora {
+
+QStringList CommandLineArguments(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << PathFromBytes(argv[i]);
+    return arguments;
+}
 
 QString CommandLineText(const QStringList& arguments)
 {

@@ -5,6 +5,10 @@
 
 namespace zelvora {
 
+// The program's arguments, argv[1] to argv[argc - 1], each kept byte for byte
+// (see PathFromBytes): a file named in GBK or Latin-1 must still be found.
+QStringList CommandLineArguments(int argc, const char* const* argv);
+
 // The command line as one text: the program's arguments joined by single
 // spaces, quotes and all.
 QString CommandLineText(const QStringList& arguments);

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/FileNames.h"
+
 namespace zelvora {
 
 QStringList DroppedFiles(const QMimeData* data)
@@ -13,9 +15,7 @@ QStringList DroppedFiles(const QMimeData* data)
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
+        const QString path = PathFromUrl(url);
         if (!path.isEmpty())
             paths << QDir::toNativeSeparators(path);
     }

@@ -3,14 +3,15 @@
 #include <QListView>
 #include <QStringList>
 
-class QStringListModel;
-
 namespace zelvora {
+
+class PathListModel;
 
 // The files of one folder whose names match a pattern, by name alone, with one
 // selected file at most. Folders and hidden files are never listed. The list
 // is read at once whenever the folder or the pattern is set, and the selection
-// goes each time.
+// goes each time. Names and folders are kept byte for byte (see PathFromBytes)
+// and shown with what cannot be decoded replaced.
 class FileListBox : public QListView {
     Q_OBJECT
 public:
@@ -46,7 +47,7 @@ protected:
 private:
     void list();
 
-    QStringListModel* model_;
+    PathListModel* model_;
     QString path_;
     QString pattern_;
 };

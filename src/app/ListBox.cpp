@@ -2,14 +2,13 @@
 
 #include <QDropEvent>
 #include <QMouseEvent>
-#include <QStringListModel>
-
 #include "app/FileDrops.h"
+#include "app/PathListModel.h"
 
 namespace zelvora {
 
 ListBox::ListBox(QWidget* parent, const QString& name, const QRect& geometry)
-    : QListView(parent), model_(new QStringListModel(this))
+    : QListView(parent), model_(new PathListModel(this))
 {
     setObjectName(name);
     setGeometry(geometry);
@@ -64,7 +63,7 @@ int ListBox::ListCount() const { return model_->rowCount(); }
 
 QString ListBox::List(int index) const
 {
-    return model_->index(index).data().toString();
+    return model_->path(index);
 }
 
 QStringList ListBox::rows() const { return model_->stringList(); }

@@ -17,11 +17,8 @@ int main(int argc, char** argv)
     if (mediumGiven) {
         // Read before Qt takes out its own options; should one be there, the
         // guess names no medium the player opens, and costs only the head start.
-        QStringList given;
-        for (int i = 1; i < argc; ++i)
-            given << QString::fromLocal8Bit(argv[i]);
-        zelvora::platform::WarmUpMediaEngine(
-            zelvora::MediaPathFromCommandLine(zelvora::CommandLineText(given)));
+        zelvora::platform::WarmUpMediaEngine(zelvora::MediaPathFromCommandLine(
+            zelvora::CommandLineText(zelvora::CommandLineArguments(argc, argv))));
     }
     QApplication app(argc, argv);
     // The main window hides in the tray and side windows come and go; the
@@ -29,9 +26,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     zelvora::platform::OnTerminationRequest(&zelvora::QuitProgram);
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    zelvora::Main(zelvora::CommandLineText(arguments));
+    // The arguments Qt left, from argv itself: QCoreApplication::arguments()
+    // would replace what is not UTF-8 in a file's name.
+    zelvora::Main(zelvora::CommandLineText(zelvora::CommandLineArguments(argc, argv)));
     if (!mediumGiven)
         QTimer::singleShot(0, [] { zelvora::platform::WarmUpMediaEngine(); });
     return app.exec();

@@ -8,6 +8,7 @@
 
 #include "app/Colours.h"
 #include "app/FileListBox.h"
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 #include "app/Fonts.h"
 #include "app/Form1.h"
@@ -48,7 +49,7 @@ std::optional<QString> readFolderFile(const QString& path)
     const QByteArray bytes = file.read(kMaxFolderFileBytes + 1);
     if (bytes.size() > kMaxFolderFileBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return QFile::decodeName(bytes);
+    return PathFromBytes(bytes);
 }
 
 
@@ -109,7 +110,7 @@ void Form3::chooseFolder()
         return;
     if (!chosen.isEmpty())
         file1_->setPath(chosen);
-    ReplaceFile(folderFilePath(), QFile::encodeName(file1_->Path()));
+    ReplaceFile(folderFilePath(), PathBytes(file1_->Path()));
 }
 
 // The separator goes in even after the root folder or with no file selected:

@@ -15,6 +15,8 @@
 #include <gst/gst.h>
 #include <sys/stat.h>
 
+#include "app/FileNames.h"
+
 namespace zelvora::platform {
 
 namespace {
@@ -754,7 +756,7 @@ void WarmUpMediaEngine(const QString& medium)
     // GStreamer's start-up and does the rest itself. The medium the program
     // was started with is opened there and then, which also pays those
     // one-time costs.
-    const QByteArray file = QFile::encodeName(medium);
+    const QByteArray file = PathBytes(medium);
     if (!file.isEmpty()) {
         HeadStart& h = headStart();
         const std::lock_guard<std::mutex> held(h.lock);
@@ -863,7 +865,7 @@ void GstMediaDevice::doClose()
 
 void GstMediaDevice::doOpen()
 {
-    const QByteArray file = QFile::encodeName(FileName());
+    const QByteArray file = PathBytes(FileName());
     // A device with the real outputs that has not opened anything yet takes
     // over the medium opened ahead, if it is this one, with the mute it has.
     const bool fresh = !engine_->playbin && engine_->sinks.audio == SinkChoice::Audio::Auto

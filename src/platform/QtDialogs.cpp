@@ -6,8 +6,23 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QUrl>
+
+#include "app/FileNames.h"
 
 namespace zelvora::platform {
+
+namespace {
+
+// The dialog's choice as a path byte for byte: a dialog that hands over
+// addresses keeps what is not UTF-8 in a name (see PathFromUrl).
+QString chosenPath(const QFileDialog& dialog)
+{
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    return chosen.isEmpty() ? QString() : PathFromUrl(chosen.first());
+}
+
+} // namespace
 
 QStringList NameFiltersFromFilterText(const QString& filterText)
 {
@@ -38,8 +53,7 @@ QString ChooseFileToOpen(QWidget* owner, const QString& filterText, int filterIn
         dialog.selectNameFilter(filters[filterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    return chosenPath(dialog);
 }
 
 QString ChooseFolder(QWidget* owner, const QString& title)
@@ -54,8 +68,7 @@ QString ChooseFolder(QWidget* owner, const QString& title)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.first());
+    return QDir::toNativeSeparators(chosenPath(dialog));
 }
 
 void PopUpMenu(QMenu& menu, const QPoint& pos) { menu.exec(pos); }

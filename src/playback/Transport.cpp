@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 
+#include "app/FileNames.h"
 #include "playback/MediaDevice.h"
 
 namespace zelvora {
@@ -30,7 +31,7 @@ void OpenMedia(MediaDevice& device, const QString& path)
 QString NowPlayingCaption(const QString& fileName)
 {
     const qsizetype slash = fileName.lastIndexOf(QDir::separator());
-    return fileName.mid(slash + 1) + QStringLiteral("   正在播放");
+    return ShownPath(fileName.mid(slash + 1)) + QStringLiteral("   正在播放");
 }
 
 void ShowNowPlaying(MediaDevice& device, QLabel& caption)

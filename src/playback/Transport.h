@@ -18,7 +18,7 @@ QString DeviceTypeFor(const QString& path);
 void OpenMedia(MediaDevice& device, const QString& path);
 
 // The now-playing caption for a device file name: the bare file name followed
-// by "   正在播放".
+// by "   正在播放", the name shown as ShownPath shows it.
 QString NowPlayingCaption(const QString& fileName);
 
 // Publishes the open medium's name in `caption` and starts the status ticks.

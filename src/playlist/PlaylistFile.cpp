@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 
 namespace zelvora {
@@ -9,6 +10,8 @@ namespace zelvora {
 namespace {
 
 const QByteArray kLineEnd("\r\n");
+// Editors on Windows often begin a UTF-8 file with this mark.
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 // One line without its line end; nothing when the input has no more lines.
 // A last line with no line end still counts.
@@ -56,7 +59,7 @@ QByteArray PlaylistFileBytes(const QStringList& entries)
     for (const QString& entry : entries) {
         if (!StorableEntry(entry) || lines.size() == kMaxPlaylistEntries)
             continue;
-        lines << QFile::encodeName(entry);
+        lines << PathBytes(entry);
         size += lines.back().size() + 2;
     }
     QByteArray bytes;
@@ -77,9 +80,13 @@ bool WritePlaylistFile(const QString& path, const QStringList& entries)
 
 std::optional<QStringList> ReadPlaylist(QIODevice& in)
 {
-    const auto first = nextLine(in);
+    auto first = nextLine(in);
     if (!first)
         return std::nullopt;
+    // A mark before the count would make it unreadable, and the next save
+    // would then write an empty list over the user's.
+    if (first->startsWith(kByteOrderMark))
+        first->remove(0, kByteOrderMark.size());
     const auto count = parseCount(*first);
     if (!count)
         return std::nullopt;
@@ -89,7 +96,7 @@ std::optional<QStringList> ReadPlaylist(QIODevice& in)
         const auto line = nextLine(in);
         if (!line)
             return std::nullopt;
-        entries << QFile::decodeName(*line);
+        entries << PathFromBytes(*line);
     }
     return entries;
 }

@@ -32,8 +32,10 @@ bool WritePlaylistFile(const QString& path, const QStringList& entries);
 
 // Reads a whole playlist from `in`: all of it or nothing. Gives no entries
 // when the first line is missing or not a count from 0 to 32,767, or when
-// fewer entry lines follow than it counts. Accepts LF as well as CR LF, and
-// never reads past the last counted entry.
+// fewer entry lines follow than it counts. Accepts LF as well as CR LF and a
+// leading UTF-8 byte-order mark, and never reads past the last counted entry.
+// Each entry keeps its bytes whatever they are (see PathFromBytes), so that
+// writing it back gives the same line.
 std::optional<QStringList> ReadPlaylist(QIODevice& in);
 
 // The same for the file at `path`; a file that cannot be opened gives nothing

@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "app/CommandLine.h"
+#include "app/FileNames.h"
 #include "common/ProgramFixture.h"
 
 using namespace zelvora;
@@ -37,6 +39,16 @@ TEST_F(MainTest, UnquotedFourLetterExtensionIsTakenWhole)
 {
     Main("/media/song.flac");
     EXPECT_EQ(device->openedFile, QString("/media/song.flac"));
+}
+
+// A name from an old archive, in GBK: opened by its own bytes, and shown with
+// a replacement character for each byte that cannot be decoded.
+TEST_F(MainTest, NameThatIsNotUtf8IsOpenedByItsBytes)
+{
+    const char* argv[] = {"zelvora-player", "\"/media/\xb3\xa4\xb8\xe8.mp3\""};
+    Main(CommandLineText(CommandLineArguments(2, argv)));
+    EXPECT_EQ(PathBytes(device->openedFile), QByteArray("/media/\xb3\xa4\xb8\xe8.mp3"));
+    EXPECT_EQ(form1().Lblfilename().text(), QString(4, QChar(0xFFFD)) + ".mp3   正在播放");
 }
 
 TEST_F(MainTest, SecondInstanceWithoutPathWarnsAndEndsUnseen)

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/FileNames.h"
 #include "common/FakeMediaDevice.h"
 #include "platform/QtDialogs.h"
 #include "playback/Transport.h"
@@ -83,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"NoSeparator", "song.mp3", "song.mp3   正在播放"},
         CaptionCase{"EndsInSeparator", "/home/u/music/", "   正在播放"},
         CaptionCase{"Empty", "", "   正在播放"},
-        CaptionCase{"Chinese", "/音乐/月亮 代表.mp3", "月亮 代表.mp3   正在播放"}),
+        CaptionCase{"Chinese", "/音乐/月亮 代表.mp3", "月亮 代表.mp3   正在播放"},
+        CaptionCase{"NotUtf8", PathFromBytes("/\xd2\xf4/\xb3\xa4\xb8\xe8.mp3"),
+                    "\uFFFD\uFFFD\uFFFD\uFFFD.mp3   正在播放"}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
 TEST(ShowNowPlaying, PublishesTheDeviceFileNameAndStartsTicks)

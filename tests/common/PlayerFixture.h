@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "XScreen.h"
+#include "RawFiles.h"
+#include "app/FileNames.h"
 
 namespace zelvora::testing {
 
@@ -59,6 +62,7 @@ protected:
         }
         players_.clear();
         x_.reset();
+        fakes::RemoveTree(work_.path());
     }
 
     // The private runtime folder holds the player's lock, so a player the
@@ -89,11 +93,36 @@ protected:
             QDir().mkpath(programFolder());
             EXPECT_TRUE(QFile::copy(QStringLiteral(ZELVORA_PLAYER), program));
         }
-        p->start(program, args);
+        startWithBytes(*p, program, args);
         p->waitForStarted(10000);
         logNames_ << name;
         players_.push_back(std::move(p));
         return players_.back().get();
+    }
+
+    // Starts `program` with `args` as their own bytes (see PathBytes).
+    // QProcess would replace what is not UTF-8, so such arguments are written
+    // by the shell's printf, which writes any byte, and the shell then execs
+    // the program, which keeps the process id the tests watch.
+    static void startWithBytes(QProcess& p, const QString& program, const QStringList& args)
+    {
+        const bool plain = std::all_of(args.begin(), args.end(), [](const QString& a) {
+            return PathBytes(a) == a.toUtf8();
+        });
+        if (plain) {
+            p.start(program, args);
+            return;
+        }
+        QString script = QStringLiteral("set --;");
+        for (const QString& a : args) {
+            QString octal;
+            for (const unsigned char c : PathBytes(a))
+                octal += QString::asprintf("\\%03o", c);
+            // The "x" keeps a last line feed, which $( ) would strip.
+            script += QStringLiteral(" a=$(printf '%1x'); set -- \"$@\" \"${a%x}\";").arg(octal);
+        }
+        script += QStringLiteral(" exec \"$0\" \"$@\"");
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, program});
     }
 
     std::optional<MappedWindow> waitForWindow(const QProcess* owner, const std::string& title)

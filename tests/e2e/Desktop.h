@@ -171,6 +171,17 @@ protected:
         return QFontMetrics(SongFont(12)).horizontalAdvance(NowPlayingCaption(path));
     }
 
+    // Expects the caption to come to show the caption text for `path`, read
+    // by how far its ink reaches.
+    void expectCaptionFor(uint32_t window, const QString& path)
+    {
+        std::optional<int> ink;
+        EXPECT_TRUE(eventually([&] {
+            ink = captionInkWidth(window);
+            return ink && std::abs(*ink - captionWidth(path)) <= 4;
+        })) << "caption ink " << ink.value_or(-1) << " px, its text takes " << captionWidth(path);
+    }
+
     static constexpr int kCaptionLeft = 80;
 
     audio::NullAudioServer audio_;

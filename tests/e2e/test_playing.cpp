@@ -1,7 +1,10 @@
 // Journey: a file manager starts the player with a track. It plays at once
 // and the window names it; pause, play, stop and mute act on the sound the
 // server really receives.
+#include <cstdio>
+
 #include "Desktop.h"
+#include "app/FileNames.h"
 
 namespace {
 
@@ -17,11 +20,7 @@ TEST_F(Desktop, PlaysTheTrackItIsGivenAndObeysItsButtons)
 
     ASSERT_TRUE(eventually([&] { return playing(me); }, 10s)) << "no sound" << logs();
     // The caption is the file's name and "正在播放", nothing longer or shorter.
-    std::optional<int> ink;
-    EXPECT_TRUE(eventually([&] {
-        ink = captionInkWidth(main->id);
-        return ink && std::abs(*ink - captionWidth(track)) <= 4;
-    })) << "caption ink " << ink.value_or(-1) << " px, its text takes " << captionWidth(track);
+    expectCaptionFor(main->id, track);
     screenshot(QStringLiteral("1-playing"));
 
     press(HotSpot::Pause);
@@ -41,6 +40,26 @@ TEST_F(Desktop, PlaysTheTrackItIsGivenAndObeysItsButtons)
     })) << "not playing muted" << logs();
     screenshot(QStringLiteral("3-muted"));
     EXPECT_TRUE(stillRunning(player(me))) << logs();
+}
+
+// Journey: a track from an old archive, its name in GBK, is started from a
+// file manager. It plays, and the caption shows the name with a replacement
+// character for each byte that cannot be decoded, not an empty name.
+TEST_F(Desktop, PlaysATrackWhoseNameIsNotUtf8)
+{
+    using zelvora::PathBytes;
+    const QByteArray name = PathBytes(mediaFolder()) + "/\xb3\xa4\xb8\xe8.mp3";
+    ASSERT_EQ(::rename(PathBytes(tone(QStringLiteral("source.mp3"), 30)).constData(),
+                       name.constData()),
+              0);
+    const QString track = zelvora::PathFromBytes(name);
+    const auto main = launch(QStringLiteral("player"), {track});
+    ASSERT_TRUE(main);
+
+    EXPECT_TRUE(eventually([&] { return playing(QStringLiteral("player")); }, 10s))
+        << "no sound" << logs();
+    expectCaptionFor(main->id, track);
+    screenshot(QStringLiteral("1-playing"));
 }
 
 } // namespace

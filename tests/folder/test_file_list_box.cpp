@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "app/FileListBox.h"
+#include "app/FileNames.h"
+#include "common/RawFiles.h"
 
 using namespace zelvora;
 
@@ -20,8 +22,7 @@ const QString kMediaPattern = "*.mp3;*.wma;*.wav;*.mid;*.rm";
 
 void touch(const QString& path)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_TRUE(fakes::MakeFile(path)) << PathBytes(path).toStdString();
 }
 
 // Restores the current folder a test changes.
@@ -38,6 +39,8 @@ protected:
         list = std::make_unique<FileListBox>(nullptr, "File1", QRect(0, 0, 169, 282));
         list->setPattern(kMediaPattern);
     }
+
+    void TearDown() override { fakes::RemoveTree(media.path()); }
 
     QString at(const QString& name) const { return media.filePath(name); }
 
@@ -65,19 +68,24 @@ TEST_F(FileList, ShowsMatchingFilesOnlyWithoutRegardToCaseSortedByName)
         {"d.mid", true},
         {"歌曲 一.mp3", true},
         {"new\nline.mp3", true},
+        {"\xb3\xa4\xb8\xe8.mp3", true}, // GBK
+        {"\xb3\xa4.MP3.txt", false},
         {"f.mp4", false},
         {"g.mp3.txt", false},
         {"mp3", false},
         {".hidden.mp3", false},
     };
     for (const Entry& e : entries)
-        touch(at(QString::fromUtf8(e.name)));
+        touch(at(PathFromBytes(e.name)));
     ASSERT_TRUE(QDir(media.path()).mkdir("h.mp3"));
 
     ASSERT_TRUE(list->setPath(media.path()));
 
+    const QString gbk = PathFromBytes("\xb3\xa4\xb8\xe8.mp3");
     EXPECT_EQ(list->rows(), QStringList({"a.mp3", "B.WMA", "c.Wav", "d.mid", "e.RM",
-                                         "new\nline.mp3", "歌曲 一.mp3"}));
+                                         "new\nline.mp3", "歌曲 一.mp3", gbk}));
+    EXPECT_EQ(list->model()->index(7, 0).data().toString(), QString(4, QChar(0xFFFD)) + ".mp3")
+        << "shown with what cannot be decoded replaced";
     EXPECT_EQ(list->Pattern(), kMediaPattern);
 }
 

@@ -2,6 +2,7 @@
 // the picker writes, playing and adding the selected file, and its buttons.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,9 +14,11 @@
 #include <functional>
 
 #include "app/FileListBox.h"
+#include "app/FileNames.h"
 #include "app/Label.h"
 #include "app/ListBox.h"
 #include "common/ProgramFixture.h"
+#include "common/RawFiles.h"
 #include "folder/Form3.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
@@ -45,6 +48,12 @@ protected:
         touch(media.filePath("two song.wav"));
         form1().move(400, 150);
         device->commands.clear();
+    }
+
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        fakes::RemoveTree(media.path());
     }
 
     QString folderFile() const { return programFolder.filePath(kFolderFileName); }
@@ -315,6 +324,38 @@ TEST_F(FolderWindow, PathsAreTheFolderASeparatorAndTheSelectedName)
         click(w.Label4());
         EXPECT_EQ(form4().List1().List(form4().List1().ListCount() - 1), c.path);
     }
+}
+
+// A folder and a file named in GBK: listed, remembered, played and added by
+// their own bytes, and shown with replacement characters.
+TEST_F(FolderWindow, NamesThatAreNotUtf8KeepTheirBytesEverywhere)
+{
+    const QByteArray folderBytes = PathBytes(media.path()) + "/\xd2\xf4\xc0\xd6";
+    const QByteArray fileBytes = folderBytes + "/\xb3\xa4\xb8\xe8.mp3";
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
+    ASSERT_TRUE(fakes::MakeFile(PathFromBytes(fileBytes)));
+    const QString folder = PathFromBytes(folderBytes);
+
+    Form3& w = openOn(folder);
+    EXPECT_EQ(folderFileBytes(), folderBytes);
+    ASSERT_EQ(w.File1().rows().size(), 1);
+    EXPECT_EQ(w.File1().model()->index(0, 0).data().toString(),
+              QString(4, QChar(0xFFFD)) + ".mp3");
+
+    selectRow(w, 0);
+    click(w.Label3());
+    EXPECT_EQ(PathBytes(device->openedFile), fileBytes);
+    EXPECT_EQ(form1().Lblfilename().text(), QString(4, QChar(0xFFFD)) + ".mp3   正在播放");
+    click(w.Label4());
+    form4().close();
+    QFile saved(programFolder.filePath(kPlaylistFileName));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "1\r\n" + fileBytes + "\r\n");
+
+    DiscardWindows();
+    form1();
+    EXPECT_EQ(open().File1().rows(), QStringList({PathFromBytes("\xb3\xa4\xb8\xe8.mp3")}))
+        << "a later run lists the folder the file names";
 }
 
 TEST_F(FolderWindow, AddWithoutAPlaylistWindowFollowsTheSavedEntriesAndStaysHidden)

@@ -1,7 +1,7 @@
 // libFuzzer target for the command-line rule: whatever arguments a file
-// manager or a shell hands over, the text is the arguments joined by spaces,
-// and the media path is that text with one pair of enclosing quotes removed,
-// every other character kept.
+// manager or a shell hands over, whatever their bytes, the text is the
+// arguments joined by spaces with every byte kept, and the media path is that
+// text with one pair of enclosing quotes removed, every other character kept.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "app/FileNames.h"
 
 namespace {
 
@@ -40,14 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // Arguments reach the program as C strings, so a NUL byte ends one; they
-    // are decoded the way QCoreApplication::arguments() decodes them.
-    QStringList arguments;
-    if (!bytes.isEmpty()) {
-        for (const QByteArray& argument : bytes.split('\0'))
-            arguments << QString::fromLocal8Bit(argument);
-    }
+    // Arguments reach the program as C strings, so a NUL byte ends one.
+    QList<QByteArray> pieces;
+    if (!bytes.isEmpty())
+        pieces = bytes.split('\0');
+    std::vector<const char*> argv = {"zelvora-player"};
+    for (const QByteArray& piece : pieces)
+        argv.push_back(piece.constData());
+    const QStringList arguments = zelvora::CommandLineArguments(int(argv.size()), argv.data());
     const QString text = zelvora::CommandLineText(arguments);
+    // Whatever their bytes, the text gives them back, one space between each
+    // two arguments.
+    if (zelvora::PathBytes(text) != pieces.join(' '))
+        fail("the text does not give the arguments' own bytes back");
 
     qsizetype length = 0;
     for (const QString& argument : arguments)

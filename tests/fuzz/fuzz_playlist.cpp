@@ -1,7 +1,8 @@
 // libFuzzer target for the playlist reader. The file comes from disk and may
-// have been edited by hand or cut short, so whatever its bytes, reading it
-// must not crash, must keep to the file's limits, and what it gives must come
-// back unchanged through a write and a second read.
+// have been edited by hand, saved with a byte-order mark, cut short or hold
+// names that are not UTF-8, so whatever its bytes, reading it must not crash,
+// must keep to the file's limits, and each entry it gives must be its line's
+// bytes exactly, written back as the same bytes.
 #include <QBuffer>
 #include <QByteArray>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/FileNames.h"
 #include "playlist/PlaylistFile.h"
 
 namespace {
@@ -58,8 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("gave an entry that cannot be written back as one line");
     }
 
-    // What was read is written back whole and reads back the same.
+    // Each entry is its line without the line end, byte for byte; only the
+    // mark before the count is dropped. Written back, the file is the count
+    // and those same lines, each ending in CR LF.
+    QByteArray body = taken;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    const QList<QByteArray> lines = body.split('\n');
+    QByteArray expected = QByteArray::number(entries->size()) + "\r\n";
+    for (qsizetype i = 0; i < entries->size(); ++i) {
+        QByteArray line = lines[i + 1];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (zelvora::PathBytes(entries->at(i)) != line)
+            fail("an entry is not its line's bytes");
+        expected += line + "\r\n";
+    }
     const QByteArray written = zelvora::PlaylistFileBytes(*entries);
+    if (written != expected)
+        fail("writing did not give the count and the entries' own bytes");
     const auto again = read(written);
     if (!again)
         fail("refused a file it wrote itself");

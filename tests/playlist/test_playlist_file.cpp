@@ -10,6 +10,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "app/FileNames.h"
 #include "playlist/PlaylistFile.h"
 
 using namespace zelvora;
@@ -42,9 +43,11 @@ TEST_F(PlaylistFileTest, WritesCountThenEntriesEachEndingInCrLf)
     EXPECT_EQ(readAll(path()), QByteArray("0\r\n"));
     EXPECT_EQ(readAll(path()), QByteArray::fromRawData("\x30\x0d\x0a", 3));
 
-    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/a.mp3", "/m/歌 曲.wma"}));
-    EXPECT_EQ(readAll(path()), QByteArray("2\r\n/m/a.mp3\r\n/m/\xe6\xad\x8c \xe6\x9b\xb2.wma\r\n"))
-        << "no byte-order mark, and the path's own bytes";
+    ASSERT_TRUE(WritePlaylistFile(
+        path(), {"/m/a.mp3", "/m/歌 曲.wma", PathFromBytes("/m/\xb3\xa4\xb8\xe8.mp3")}));
+    EXPECT_EQ(readAll(path()), QByteArray("3\r\n/m/a.mp3\r\n/m/\xe6\xad\x8c \xe6\x9b\xb2.wma\r\n"
+                                          "/m/\xb3\xa4\xb8\xe8.mp3\r\n"))
+        << "no byte-order mark, and the path's own bytes, UTF-8 or not";
 }
 
 TEST_F(PlaylistFileTest, RoundTripKeepsEveryEntryExactlyAndNeverGrows)
@@ -58,6 +61,8 @@ TEST_F(PlaylistFileTest, RoundTripKeepsEveryEntryExactlyAndNeverGrows)
         "/m/tab\there.rm",
         "/m/ends in cr\r",
         "",
+        PathFromBytes("/m/\xb3\xa4\xb8\xe8.mp3"), // GBK
+        PathFromBytes("/m/caf\xe9 \xff\xfe.wav"),  // Latin-1 and stray bytes
     };
     QStringList list;
     for (int round = 0; round < 5; ++round) {
@@ -105,7 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"Fraction", "1.5\r\n/a.mp3\r\n"},
                       BadFile{"EmptyFirstLine", "\r\n/a.mp3\r\n"},
                       BadFile{"EmptyFile", ""},
-                      BadFile{"ByteOrderMark", "\xef\xbb\xbf" "1\r\n/a.mp3\r\n"},
                       BadFile{"Binary", QByteArray("\x00\x01\x02\xff", 4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,6 +127,10 @@ TEST(PlaylistReader, ReadsExactlyTheCountedEntries)
         {"1\r\n\r\n", {""}},                                     // one empty row
         {" 1 \r\n/a.mp3\r\n", {"/a.mp3"}},                       // spaces round the count
         {"007\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n", {"1", "2", "3", "4", "5", "6", "7"}},
+        {"\xef\xbb\xbf" "1\r\n/a.mp3\r\n", {"/a.mp3"}},                // saved by a Windows editor
+        // Only the file's mark goes; one that begins a name is the name's.
+        {"\xef\xbb\xbf" "1\r\n\xef\xbb\xbf/a.mp3\r\n", {QChar(0xFEFF) + QString("/a.mp3")}},
+        {"1\r\n/m/\xb3\xa4\xb8\xe8.mp3\r\n", {PathFromBytes("/m/\xb3\xa4\xb8\xe8.mp3")}},
     };
     for (const Case& c : cases) {
         const auto read = parse(c.bytes);

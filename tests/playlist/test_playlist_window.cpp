@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "app/FileNames.h"
 #include "app/Label.h"
 #include "app/ListBox.h"
 #include "app/PictureBox.h"
@@ -68,6 +69,28 @@ protected:
     QStringList savedPlaylist() const
     {
         return ReadPlaylistFile(file()).value_or(QStringList{"<no file>"});
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+
+    void writeFileBytes(const QByteArray& bytes)
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    // The rows as the list shows them.
+    static QStringList shownRows(const ListBox& list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list.model()->rowCount(); ++i)
+            rows << list.model()->index(i, 0).data().toString();
+        return rows;
     }
 
     void click(QWidget& w, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(3, 3))
@@ -182,6 +205,38 @@ TEST_F(PlaylistWindow, CloseSavesAndReopeningShowsTheSameRows)
     EXPECT_EQ(savedPlaylist(), QStringList({"/m/one.mp3", "/m/two.mp3", "/m/三.wav"}));
 }
 
+// Whatever bytes the entries are, they come into the list when the window
+// comes into being and go back unchanged when it closes; the list shows what
+// cannot be decoded as replacement characters.
+TEST_F(PlaylistWindow, FileComesBackByteForByteThroughTheWindow)
+{
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QStringList shown;
+        QByteArray saved; // empty: the file as it was
+    };
+    const QString r(QChar(0xFFFD));
+    const Case cases[] = {
+        {"UTF-8", "2\r\n/m/\xe6\xad\x8c.mp3\r\n/m/a.wav\r\n", {"/m/歌.mp3", "/m/a.wav"}, {}},
+        {"GBK", "1\r\n/m/\xb3\xa4\xb8\xe8.mp3\r\n", {"/m/" + r + r + r + r + ".mp3"}, {}},
+        {"Latin-1 and stray bytes", "2\r\n/m/caf\xe9.mp3\r\n/m/\xff\x80 x.wav\r\n",
+         {"/m/caf" + r + ".mp3", "/m/" + r + r + " x.wav"}, {}},
+        {"byte-order mark", "\xef\xbb\xbf" "1\r\n/m/a.mp3\r\n", {"/m/a.mp3"},
+         "1\r\n/m/a.mp3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiscardPlaylistWindow();
+        writeFileBytes(c.file);
+        Form4& w = openShown();
+        EXPECT_EQ(shownRows(w.List1()), c.shown);
+        click(w.Label1());
+        ASSERT_EQ(form4IfExists(), nullptr);
+        EXPECT_EQ(fileBytes().toHex(' '), (c.saved.isEmpty() ? c.file : c.saved).toHex(' '));
+    }
+}
+
 TEST_F(PlaylistWindow, PlayModeSwitchGoesByItsCaption)
 {
     emit form1().Label1(3).clicked();
@@ -263,6 +318,22 @@ TEST_F(PlaylistWindow, FilesDroppedOnTheListAreAddedAndTheFirstPlays)
     EXPECT_EQ(device->openedFile, QString("/m/1.mp3"));
     EXPECT_EQ(w.pos(), QPoint(10, 10));
     EXPECT_FALSE(RestartAtEnd);
+}
+
+// A desktop hands over a name that is not UTF-8 percent-encoded in its
+// address; the bytes are what is played and saved, and the caption shows it.
+TEST_F(PlaylistWindow, DroppedNameThatIsNotUtf8KeepsItsBytes)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromEncoded("file:///m/%B3%A4%B8%E8.mp3")});
+    const QString dropped = PathFromBytes("/m/\xb3\xa4\xb8\xe8.mp3");
+
+    EXPECT_TRUE(drop(form1(), *data));
+    EXPECT_EQ(device->openedFile, dropped);
+    EXPECT_EQ(form1().Lblfilename().text(), QString(4, QChar(0xFFFD)) + ".mp3   正在播放");
+
+    form4().close();
+    EXPECT_EQ(fileBytes(), QByteArray("1\r\n/m/\xb3\xa4\xb8\xe8.mp3\r\n"));
 }
 
 TEST_F(PlaylistWindow, FilesDroppedOnTheMainWindowOpenTheDockedPlaylist)
