@@ -49,6 +49,11 @@ namespace {
 // Our targets against the better of the two others.
 constexpr double kSoundRatioTarget = 0.8;
 constexpr double kCpuTargetPercent = 1.5;
+// With its window shown and nothing playing (our spiral running), at most.
+constexpr double kIdleCpuTargetPercent = 0.4;
+// How long a player started without a file settles before its idle CPU is
+// read.
+constexpr auto kIdleSettle = 3s;
 
 constexpr int kRate = 44100;
 // A sample louder than this (about -30 dBFS) is sound; the tone peaks near
@@ -234,7 +239,7 @@ struct Player {
 
 // One run's figures; nothing where the player has no such thing.
 struct Figures {
-    std::optional<double> windowMs, soundMs, rssMiB, pssMiB, cpuPercent;
+    std::optional<double> windowMs, soundMs, rssMiB, pssMiB, cpuPercent, idleCpuPercent;
 };
 
 struct Settings {
@@ -244,6 +249,7 @@ struct Settings {
     QString scratch;
     int playSeconds = 10;
     int cpuSeconds = 30;
+    int idleSeconds = 20;
 };
 
 class Bench {
@@ -256,6 +262,41 @@ public:
     // One run of `p`; an error text on failure. With `full` false it only
     // waits for the window and the sound (the uncounted warm-up).
     std::optional<Figures> run(const Player& p, bool full, QString* error)
+    {
+        return start(p, p.arguments, error, [&](QProcess& proc, qint64 pid, Clock::time_point t0) {
+            return measure(p, proc, pid, t0, full, error);
+        });
+    }
+
+    // A windowed player started without a file: its CPU with the window shown
+    // and nothing playing, over the idle seconds.
+    std::optional<double> idle(const Player& p, QString* error)
+    {
+        const auto f = start(p, {}, error, [&](QProcess& proc, qint64 pid, Clock::time_point) {
+            std::optional<Figures> out;
+            if (!proc.waitForStarted(10000)
+                || !x_.waitForMapped([&](const zelvora::x11::MappedWindow& m) { return m.pid == pid; },
+                                     20s)) {
+                *error = QStringLiteral("no window of it was mapped within 20 s (idle)");
+                return out;
+            }
+            std::this_thread::sleep_for(kIdleSettle);
+            if (const auto cpu = cpuOver(proc, pid, s_.idleSeconds, error)) {
+                out.emplace();
+                out->idleCpuPercent = cpu;
+            }
+            return out;
+        });
+        return f ? f->idleCpuPercent : std::nullopt;
+    }
+
+private:
+    using Measure = std::function<std::optional<Figures>(QProcess&, qint64, Clock::time_point)>;
+
+    // Starts `p` with `arguments` in a fresh runtime folder, has `measure`
+    // read it, and ends it with everything it started.
+    std::optional<Figures> start(const Player& p, const QStringList& arguments, QString* error,
+                                 const Measure& measure)
     {
         if (!recorder_.waitForSilence(300ms, 10s)) {
             *error = QStringLiteral("the null output did not fall silent before the start");
@@ -272,9 +313,9 @@ public:
         x_.forgetMapped();
         const auto t0 = Clock::now();
         recorder_.listenFrom(t0);
-        proc.start(p.program, p.arguments);
+        proc.start(p.program, arguments);
         const qint64 pid = proc.processId();
-        std::optional<Figures> f = measure(p, proc, pid, t0, full, error);
+        std::optional<Figures> f = measure(proc, pid, t0);
         if (!zelvora::bench::killGroup(proc, pid) && f) {
             *error = QStringLiteral("a process it started outlived it");
             f.reset();
@@ -282,7 +323,21 @@ public:
         return f;
     }
 
-private:
+    // The share of a core `pid` used over `seconds`.
+    static std::optional<double> cpuOver(QProcess& proc, qint64 pid, int seconds, QString* error)
+    {
+        const auto c0 = cpuSeconds(pid);
+        const auto w0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const auto c1 = cpuSeconds(pid);
+        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+        if (!c0 || !c1 || proc.state() != QProcess::Running) {
+            *error = QStringLiteral("it ended while its CPU was measured");
+            return std::nullopt;
+        }
+        return 100.0 * (*c1 - *c0) / wall;
+    }
+
     QProcessEnvironment environment(const QString& runtime) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -347,16 +402,9 @@ private:
         f.rssMiB = *rss / 1024;
         f.pssMiB = *pss / 1024;
 
-        const auto c0 = cpuSeconds(pid);
-        const auto w0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(s_.cpuSeconds));
-        const auto c1 = cpuSeconds(pid);
-        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
-        if (!c0 || !c1 || proc.state() != QProcess::Running) {
-            *error = QStringLiteral("it ended while its CPU was measured");
+        f.cpuPercent = cpuOver(proc, pid, s_.cpuSeconds, error);
+        if (!f.cpuPercent)
             return std::nullopt;
-        }
-        f.cpuPercent = 100.0 * (*c1 - *c0) / wall;
         // CPU of a player that has stopped playing says nothing.
         if (!recorder_.soundingNow(1s)) {
             *error = QStringLiteral("it had stopped playing by the end of the CPU window");
@@ -403,13 +451,18 @@ int main(int argc, char** argv)
     const QCommandLineOption cpuOpt(QStringLiteral("cpu-seconds"),
                                     QStringLiteral("Seconds of play over which CPU is measured."),
                                     QStringLiteral("s"), QStringLiteral("30"));
-    cli.addOptions({playerOpt, displayOpt, runsOpt, playOpt, cpuOpt});
+    const QCommandLineOption idleOpt(QStringLiteral("idle-seconds"),
+                                     QStringLiteral("Seconds over which the CPU of a player started without a "
+                                                    "file, its window shown, is measured."),
+                                     QStringLiteral("s"), QStringLiteral("20"));
+    cli.addOptions({playerOpt, displayOpt, runsOpt, playOpt, cpuOpt, idleOpt});
     cli.process(app);
 
     Settings s;
     const int runs = std::max(1, cli.value(runsOpt).toInt());
     s.playSeconds = std::max(2, cli.value(playOpt).toInt());
     s.cpuSeconds = std::max(1, cli.value(cpuOpt).toInt());
+    s.idleSeconds = std::max(1, cli.value(idleOpt).toInt());
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -515,10 +568,21 @@ int main(int argc, char** argv)
             if (round < 0)
                 continue;
             results[i].push_back(*f);
-            std::printf("run %2d %-10s window %8s ms  sound %8s ms  RSS %6s MiB  PSS %6s MiB  CPU %5s %%\n",
-                        round + 1, qPrintable(players[i].name), qPrintable(cell(f->windowMs, 1)),
-                        qPrintable(cell(f->soundMs, 1)), qPrintable(cell(f->rssMiB, 1)),
-                        qPrintable(cell(f->pssMiB, 1)), qPrintable(cell(f->cpuPercent, 2)));
+            if (players[i].hasWindow) {
+                results[i].back().idleCpuPercent = bench.idle(players[i], &error);
+                if (!results[i].back().idleCpuPercent) {
+                    std::fprintf(stderr, "bench_compare: %s, run %d: %s\n", qPrintable(players[i].name),
+                                 round + 1, qPrintable(error));
+                    return 2;
+                }
+            }
+            const Figures& r = results[i].back();
+            std::printf("run %2d %-10s window %8s ms  sound %8s ms  RSS %6s MiB  PSS %6s MiB  CPU %5s %%"
+                        "  idle CPU %5s %%\n",
+                        round + 1, qPrintable(players[i].name), qPrintable(cell(r.windowMs, 1)),
+                        qPrintable(cell(r.soundMs, 1)), qPrintable(cell(r.rssMiB, 1)),
+                        qPrintable(cell(r.pssMiB, 1)), qPrintable(cell(r.cpuPercent, 2)),
+                        qPrintable(cell(r.idleCpuPercent, 2)));
             std::fflush(stdout);
         }
     }
@@ -538,6 +602,7 @@ int main(int argc, char** argv)
         {"RSS after play (MiB)", &Figures::rssMiB, 1},
         {"PSS after play (MiB)", &Figures::pssMiB, 1},
         {"CPU while playing (% core)", &Figures::cpuPercent, 2},
+        {"CPU idle, window shown (%)", &Figures::idleCpuPercent, 2},
     };
 
     std::printf("\nmedians of %d runs (lower is better)\n", runs);
@@ -556,6 +621,17 @@ int main(int argc, char** argv)
                     qPrintable(cell(b, r.decimals)), qPrintable(cell(c, r.decimals)),
                     qPrintable(cell(ratio(b), 2)), qPrintable(cell(ratio(c), 2)));
 
+        char line[200];
+        if (r.field == &Figures::idleCpuPercent) {
+            // Idle, ours is held to a ceiling; the others' figures are shown
+            // beside it.
+            const bool low = a && *a <= kIdleCpuTargetPercent;
+            std::snprintf(line, sizeof line, "%-28s ours <= %.1f %% of a core -> %s", r.name,
+                          kIdleCpuTargetPercent, low ? "met" : "MISSED");
+            verdicts.push_back(line);
+            allMet = allMet && low;
+            continue;
+        }
         std::optional<double> better;
         for (const auto& base : {b, c})
             if (base)
@@ -563,7 +639,6 @@ int main(int argc, char** argv)
         const bool sound = r.field == &Figures::soundMs;
         const double factor = sound ? kSoundRatioTarget : 1.0;
         bool met = a && better && *a <= factor * *better;
-        char line[200];
         std::snprintf(line, sizeof line, "%-28s ours <= %.1fx the better other (%s) -> %s", r.name, factor,
                       qPrintable(cell(better, r.decimals)), met ? "met" : "MISSED");
         verdicts.push_back(line);

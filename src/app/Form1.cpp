@@ -47,6 +47,10 @@ namespace {
 // The face is 401 × 312 pixels; the window takes the skin's own size at load.
 const QSize kFaceSize(401, 312);
 const QColor kBodyGreen(51, 255, 51);
+// Where the painted round buttons under "-" and "+" begin, and the room the
+// caption leaves before them.
+constexpr int kRedButtonsLeft = 346;
+constexpr int kCaptionGap = 2;
 // How long a run of the squares may draw before it lets events through.
 constexpr int kSquaresYieldMs = 5;
 
@@ -126,10 +130,10 @@ void Form1::createControls()
     createHotSpots();
 
     lblFilename_ = new Label(this, QStringLiteral("Lblfilename"), PxRect(1200, 120, 90, 180));
-    // The caption grows with the name playing, but stops short of "-" and
-    // "+": a long name ends in "…" there rather than covering the buttons
-    // and taking their clicks.
-    lblFilename_->setMaximumWidth(label2_->x() - lblFilename_->x());
+    // The caption grows with the name playing, but stops short of the
+    // painted buttons under "-" and "+": a long name ends in "…" there
+    // rather than covering the buttons and taking their clicks.
+    lblFilename_->setMaximumWidth(kRedButtonsLeft - kCaptionGap - lblFilename_->x());
     lblFilename_->setElided(true);
 
     label9_ = new Label(this, QStringLiteral("Label9"), PxRect(120, 120, 480, 240));

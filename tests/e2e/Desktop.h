@@ -4,6 +4,7 @@
 // sound server that plays into a null output, and a user's mouse and keyboard
 // (xdotool). Every journey starts the built program as a user would and
 // judges it only by what the X server and the sound server can see.
+#include <QDataStream>
 #include <QFontMetrics>
 #include <QImage>
 #include <QRegion>
@@ -104,6 +105,27 @@ protected:
         return path;
     }
 
+    // A WAV of `seconds` of silence, small however long: 8-bit mono at
+    // 8 kHz. For journeys that need a track's length, not its sound.
+    QString silence(const QString& file, int seconds)
+    {
+        const QString path = mediaFolder() + '/' + file;
+        const quint32 rate = 8000, data = rate * quint32(seconds);
+        QByteArray wav;
+        QDataStream out(&wav, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + data);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << rate << rate << quint16(1) << quint16(8);
+        out.writeRawData("data", 4);
+        out << data;
+        wav += QByteArray(qsizetype(data), char(128));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size()) << path.toStdString();
+        return path;
+    }
+
     // --- what the sound server hears -------------------------------------
 
     // The flowing stream of `name`'s, if one is.
@@ -144,25 +166,36 @@ protected:
 
     // --- what the main window shows ----------------------------------------
 
-    // How far to the right of its left edge the now-playing caption has ink,
-    // in pixels: 0 when nothing is written there. Read against the skin's
-    // own pixels, so only what the player wrote over it counts.
-    std::optional<int> captionInkWidth(uint32_t window)
+    // Where the player has drawn over the skin within `area` of the main
+    // window: the bounding box of the pixels that differ from the skin's own,
+    // in the window's pixels; an empty box when nothing is drawn there.
+    std::optional<QRect> inkWithin(uint32_t window, const QRect& area)
     {
-        const QRect strip(kCaptionLeft, 8, 270, 12);
-        const auto shown = x_->pixels(window, strip);
+        const auto shown = x_->pixels(window, area);
         if (!shown)
             return std::nullopt;
         const QImage skin = LoadSkinBitmap().convertToFormat(QImage::Format_RGB32);
-        int right = -1;
-        for (int y = 0; y < strip.height(); ++y) {
-            for (int x = 0; x < strip.width(); ++x) {
-                const QRgb under = skin.pixel(strip.x() + x, strip.y() + y) & 0xffffff;
-                if ((*shown)[size_t(y * strip.width() + x)] != under)
-                    right = std::max(right, x);
+        QRect ink;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const QPoint p = area.topLeft() + QPoint(x, y);
+                const QRgb under = skin.pixel(p) & 0xffffff;
+                // The skin's white background is cut away from the window.
+                if (under != 0xffffff && (*shown)[size_t(y * area.width() + x)] != under)
+                    ink |= QRect(p, QSize(1, 1));
             }
         }
-        return right + 1;
+        return ink;
+    }
+
+    // How far to the right of its left edge the now-playing caption has ink,
+    // in pixels: 0 when nothing is written there.
+    std::optional<int> captionInkWidth(uint32_t window)
+    {
+        const auto ink = inkWithin(window, QRect(kCaptionLeft, 8, 270, 12));
+        if (!ink)
+            return std::nullopt;
+        return ink->isEmpty() ? 0 : ink->right() + 1 - kCaptionLeft;
     }
 
     // The width the caption for `path` takes in the main window's font.
