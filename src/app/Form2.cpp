@@ -63,7 +63,7 @@ QAction* Form2::addItem(const char* name, const QString& caption)
 void Form2::restoreMainWindow()
 {
     Form1& main = form1();
-    main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    main.setMinimised(false);
     main.show();
     main.Picture1().Cls();
     SetEnabled(main.Timer2(), true);
