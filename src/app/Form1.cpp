@@ -420,9 +420,9 @@ void Form1::ToggleTopmost()
 {
     if (NotOnTop) {
         NotOnTop = false;
-        platform::SetKeptAbove(this, true);
+        setKeptAbove(true);
     } else {
-        platform::SetKeptAbove(this, false);
+        setKeptAbove(false);
         NotOnTop = true;
     }
 }
