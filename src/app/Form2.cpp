@@ -64,6 +64,7 @@ void Form2::restoreMainWindow()
 {
     Form1& main = form1();
     main.setMinimised(false);
+    main.setWindowState(main.windowState() & ~Qt::WindowMaximized);
     main.show();
     main.Picture1().Cls();
     SetEnabled(main.Timer2(), true);
