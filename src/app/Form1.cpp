@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "about/frmAbout.h"
@@ -280,7 +281,7 @@ void Form1::actOnTrayMessage()
 {
     switch (TrayMessage) {
     case platform::TrayIcon::kLeftButtonDown:
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+        setMinimised(false);
         break;
     case platform::TrayIcon::kLeftDoubleClick:
         show();
@@ -381,21 +382,58 @@ void Form1::hideToTray()
 {
     // With no tray icon to bring it back, a hidden window would be lost to
     // the user; it waits in the task bar instead.
-    const bool tray = services().systemTrayAvailable();
-    if (!tray)
+    if (!services().systemTrayAvailable()) {
         platform::ShowInTaskList(this);
-    setWindowState(windowState() | Qt::WindowMinimized);
-    if (tray)
-        hide();
+        setMinimised(true);
+        return;
+    }
+    // Iconified into the task bar while there was no tray: it is restored
+    // before it goes, so that it is not shown iconified later.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
+    minimised_ = true;
+}
+
+// On X a hidden window is withdrawn, and the window manager keeps no state
+// for it. Asking to iconify the window and then unmapping it races the
+// window manager, and asking Qt to restore a hidden window maps it behind
+// the widget's back with the iconic hint still set: either way the window
+// can stay iconified where nothing leads back to it. So the state of a
+// hidden window is only kept here, and given to the window as it shows.
+void Form1::setMinimised(bool minimised)
+{
+    minimised_ = minimised;
+    if (!isVisible())
+        return;
+    setWindowState(minimised ? windowState() | Qt::WindowMinimized
+                             : windowState() & ~Qt::WindowMinimized);
+}
+
+// Runs before the window is mapped. Iconifying a window that is not mapped
+// only sets the hint it is mapped with.
+void Form1::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous() && minimised_)
+        setWindowState(windowState() | Qt::WindowMinimized);
+    Window::showEvent(event);
+}
+
+// The window manager iconifies and restores a shown window as the user asks.
+void Form1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        minimised_ = windowState() & Qt::WindowMinimized;
+    Window::changeEvent(event);
 }
 
 void Form1::ToggleTopmost()
 {
     if (NotOnTop) {
         NotOnTop = false;
-        platform::SetKeptAbove(this, true);
+        setKeptAbove(true);
     } else {
-        platform::SetKeptAbove(this, false);
+        setKeptAbove(false);
         NotOnTop = true;
     }
 }

@@ -83,6 +83,12 @@ public:
     // desktop has no tray, minimised into the task bar instead.
     void hideToTray();
 
+    // The window's state: minimised or normal. A shown window is iconified
+    // or not accordingly; a hidden one only keeps the state for its next
+    // showing (see setMinimised).
+    bool isMinimised() const { return minimised_; }
+    void setMinimised(bool minimised);
+
     // Keeps the window above all others, or lets it be covered again.
     void ToggleTopmost();
 
@@ -128,6 +134,8 @@ public:
     qint32 PositionSecs = 0;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -186,6 +194,7 @@ private:
     QTimer* timer3_;
     RaySpiral spiral_;
     bool squaresRunning_ = false;
+    bool minimised_ = false;
 };
 
 // The filters of the open-file dialog, in order, and the one shown first.

@@ -63,7 +63,8 @@ QAction* Form2::addItem(const char* name, const QString& caption)
 void Form2::restoreMainWindow()
 {
     Form1& main = form1();
-    main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    main.setMinimised(false);
+    main.setWindowState(main.windowState() & ~Qt::WindowMaximized);
     main.show();
     main.Picture1().Cls();
     SetEnabled(main.Timer2(), true);

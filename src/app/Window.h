@@ -19,6 +19,11 @@ public:
     // Runs once, right after the window comes into being.
     virtual void load() {}
 
+    // Keeps the window above all others, or lets it be covered again. The
+    // setting holds while the window is hidden and shown again.
+    void setKeptAbove(bool above);
+    bool keptAbove() const { return keptAbove_; }
+
     // Shows the window in front of the others, with the keyboard.
     void bringForward()
     {
@@ -38,6 +43,9 @@ protected:
     // None of the player's windows has a task-bar button: the tray icon
     // stands for the whole program.
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool keptAbove_ = false;
 
     void closeEvent(QCloseEvent* event) override
     {

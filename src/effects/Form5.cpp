@@ -67,11 +67,13 @@ Form5::~Form5() = default;
 
 void Form5::load()
 {
-    // Without a window manager to honour the maximised state, the window
-    // still covers the screen's working area.
+    // The window manager's full-screen state puts the window over the
+    // desktop's panels too, where a maximised one would stop at them.
+    // Without a window manager nobody honours the state, and the window's
+    // own geometry covers the whole screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    setWindowState(Qt::WindowMaximized);
+        setGeometry(screen->geometry());
+    setWindowState(Qt::WindowFullScreen);
     Randomize();
     drawing_.colourModulus = 6;
     drawing_.newCentre(10000);

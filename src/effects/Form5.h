@@ -21,7 +21,7 @@ public:
     explicit Form5(RaySpiral& drawing);
     ~Form5() override;
 
-    // Maximised, with a fresh random sequence, colour rule 6 and a centre
+    // Full screen, with a fresh random sequence, colour rule 6 and a centre
     // anywhere in 10000 × 10000 twips.
     void load() override;
 

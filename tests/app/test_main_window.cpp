@@ -264,10 +264,13 @@ TEST_F(MainWindow, MinimiseHidesTheWindowOnlyWhereATrayLeadsBack)
         Form1& f = shown();
         clickAt(f, centreOf(f.Label2()));
         EXPECT_EQ(f.isVisible(), !tray);
-        EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(f.isMinimised());
+        // A hidden window asked to be iconified is mapped iconified when it
+        // is shown again, and the tray could no longer bring it back.
+        EXPECT_EQ(bool(f.windowState() & Qt::WindowMinimized), !tray);
         EXPECT_EQ(ends, 0);
         EXPECT_TRUE(form1Exists()) << "minimising is not closing";
-        f.setWindowState(Qt::WindowNoState);
+        f.setMinimised(false);
     }
 }
 

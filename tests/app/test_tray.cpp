@@ -33,8 +33,8 @@ protected:
     Form1& hiddenInTray()
     {
         Form1& f = form1();
-        f.setWindowState(Qt::WindowMinimized);
-        f.hide();
+        f.show();
+        f.hideToTray();
         return f;
     }
 
@@ -97,7 +97,7 @@ TEST_F(Tray, DecodingTable)
         menuPopUps = 0;
         f.trayMouseMessage(row.message);
         EXPECT_EQ(f.isVisible(), row.shown);
-        EXPECT_EQ(bool(f.windowState() & Qt::WindowMinimized), row.minimised);
+        EXPECT_EQ(f.isMinimised(), row.minimised);
         EXPECT_EQ(menuPopUps, row.popUps);
         EXPECT_EQ(f.TrayMessage, row.message);
         EXPECT_FALSE(f.TrayBusy);
@@ -113,6 +113,7 @@ TEST_F(Tray, DoubleClickRestoresThenShows)
     f.trayMouseMessage(513);
     f.trayMouseMessage(515);
     EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isMinimised());
     EXPECT_FALSE(f.windowState() & Qt::WindowMinimized);
 }
 
@@ -202,6 +203,7 @@ TEST_F(Tray, RestoreItemShowsTheWindowNormalWithAClearScreen)
 
     choose("xMax");
     EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isMinimised());
     EXPECT_FALSE(f.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     const QImage& screen = f.Picture1().surface();
     ASSERT_FALSE(screen.isNull());
@@ -215,11 +217,11 @@ TEST_F(Tray, MinimiseItemHidesTheWindowOnlyWhereATrayLeadsBack)
         SCOPED_TRACE(tray ? "tray" : "no tray");
         trayAvailable = tray;
         Form1& f = form1();
-        f.setWindowState(Qt::WindowNoState);
+        f.setMinimised(false);
         f.show();
         choose("xMin");
         EXPECT_EQ(f.isVisible(), !tray);
-        EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(f.isMinimised());
     }
 }
 

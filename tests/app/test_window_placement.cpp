@@ -25,10 +25,7 @@ const QPoint kSurface(180, 298);
 
 class Placement : public fakes::ProgramFixture {
 protected:
-    static bool keptAbove(Form1& f)
-    {
-        return f.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
-    }
+    static bool keptAbove(Form1& f) { return f.keptAbove(); }
 
     // Presses `button` at `at` on the main window, moves the pointer by `by`
     // and lets go, as the user's hand would.

@@ -94,7 +94,9 @@ XWatcher::XWatcher(const QString& display)
     root_ = it.data->root;
 
     // Top-level windows are the root's children; with no window manager on a
-    // bare Xvfb, their maps reach us as the root's substructure events.
+    // bare Xvfb, their maps reach us as the root's substructure events. A
+    // window manager takes each into a frame of its own, which the root's
+    // events report; the window itself is then followed (followReparented).
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     netWmPid_ = atom("_NET_WM_PID");
@@ -143,6 +145,26 @@ bool XWatcher::hasState(uint32_t window, const char* state)
     return std::find(held, held + n, atom(state)) != held + n;
 }
 
+std::optional<uint32_t> XWatcher::wmState(uint32_t window)
+{
+    const uint32_t property = atom("WM_STATE");
+    auto reply = owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, property, 0, 2), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+std::optional<QRect> XWatcher::screenGeometry(uint32_t window)
+{
+    const auto at = screenPosition(window);
+    auto geometry = owned(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!at || !geometry)
+        return std::nullopt;
+    return QRect(*at, QSize(geometry->width, geometry->height));
+}
+
 void XWatcher::record(uint32_t window, std::chrono::steady_clock::time_point seenAt)
 {
     // Asked at once, while the window is surely still there: a process that
@@ -161,14 +183,32 @@ void XWatcher::record(uint32_t window, std::chrono::steady_clock::time_point see
     mapped_.push_back(std::move(w));
 }
 
+// A top-level window taken into a window manager's frame: from now on its
+// own maps are watched. It may have been mapped in its frame already, before
+// it was watched.
+void XWatcher::followReparented(uint32_t window, std::chrono::steady_clock::time_point seenAt)
+{
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    auto reply = owned(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    if (reply && reply->map_state != XCB_MAP_STATE_UNMAPPED)
+        record(window, seenAt);
+}
+
 void XWatcher::readPending()
 {
     while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
         const auto seenAt = std::chrono::steady_clock::now();
-        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
             auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-            if (m->event == root_)
+            if (m->event == root_ || m->event == m->window)
                 record(m->window, seenAt);
+        } else if (type == XCB_REPARENT_NOTIFY) {
+            auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
+            if (r->event == root_ && r->parent != root_)
+                followReparented(r->window, seenAt);
         }
         std::free(e);
     }
@@ -372,9 +412,11 @@ std::optional<uint32_t> XWatcher::embeddedWindowOf(qint64 pid)
                 auto owner = owned(xcb_get_property_reply(
                     connection_, xcb_get_property(connection_, 0, kids[i], netWmPid_, XCB_ATOM_CARDINAL, 0, 1),
                     nullptr));
+                // A window manager frames top-level windows, and marks them
+                // with WM_STATE; an embedded window has none.
                 if (owner && owner->format == 32 && xcb_get_property_value_length(owner.get()) == 4
                     && *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == pid
-                    && isViewable(kids[i])) {
+                    && isViewable(kids[i]) && !wmState(kids[i])) {
                     return kids[i];
                 }
                 next.push_back(kids[i]);
@@ -394,30 +436,68 @@ bool XWatcher::trayRunning()
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+bool XWatcher::windowManagerRunning()
+{
+    if (!connection_)
+        return false;
+    const uint32_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto reply = owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4;
+}
+
 // ---------------------------------------------------------------------------
 
-TrayHost::TrayHost(const QString& display)
+namespace {
+
+// Starts a helper program on `display` that dies with the test process.
+void startOnDisplay(QProcess& process, const QString& display, const QString& program,
+                    const QStringList& arguments)
 {
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(QStringLiteral("trayer"),
-                   {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                    QStringLiteral("--width"), QStringLiteral("100"), QStringLiteral("--heighttype"),
-                    QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
-    process_.waitForStarted(10000);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForStarted(10000);
 }
 
-TrayHost::~TrayHost()
+void stop(QProcess& process)
 {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(5000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
     }
 }
+
+} // namespace
+
+TrayHost::TrayHost(const QString& display, Panel panel)
+{
+    QStringList arguments{QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                          QStringLiteral("--width"), QStringLiteral("100"),
+                          QStringLiteral("--heighttype"), QStringLiteral("pixel"),
+                          QStringLiteral("--height"), QString::number(kHeight),
+                          QStringLiteral("--align"), QStringLiteral("right")};
+    if (panel == Panel::Corner)
+        arguments << QStringLiteral("--edge") << QStringLiteral("bottom");
+    else
+        arguments << QStringLiteral("--edge") << QStringLiteral("top")
+                  << QStringLiteral("--SetDockType") << QStringLiteral("true")
+                  << QStringLiteral("--SetPartialStrut") << QStringLiteral("true");
+    startOnDisplay(process_, display, QStringLiteral("trayer"), arguments);
+}
+
+TrayHost::~TrayHost() { stop(process_); }
+
+// openbox with its stock settings, and no session manager to talk to.
+WindowManager::WindowManager(const QString& display)
+{
+    startOnDisplay(process_, display, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+}
+
+WindowManager::~WindowManager() { stop(process_); }
 
 } // namespace zelvora::x11

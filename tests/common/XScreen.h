@@ -43,10 +43,35 @@ private:
 // object lives.
 class TrayHost {
 public:
-    explicit TrayHost(const QString& display);
+    enum class Panel {
+        // A small tray in the bottom-right corner, an ordinary window.
+        Corner,
+        // A dock along the top edge that reserves its strip of the screen
+        // (a strut), as desktop panels do: a window manager keeps other
+        // windows off that strip, except full-screen ones.
+        TopStrut,
+    };
+    // Either panel is this many pixels high.
+    static constexpr int kHeight = 24;
+
+    explicit TrayHost(const QString& display, Panel panel = Panel::Corner);
     ~TrayHost();
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
+
+    bool started() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+// A window manager (openbox) on a display, for as long as this object lives.
+class WindowManager {
+public:
+    explicit WindowManager(const QString& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
 
     bool started() const { return process_.state() == QProcess::Running; }
 
@@ -97,6 +122,18 @@ public:
     // Whether `window`'s _NET_WM_STATE holds the atom named `state`.
     bool hasState(uint32_t window, const char* state);
 
+    // The state a window manager gave `window` in its WM_STATE: 1 normal,
+    // 3 iconic; nothing while no window manager manages it.
+    std::optional<uint32_t> wmState(uint32_t window);
+    static constexpr uint32_t kNormalState = 1;
+
+    // `window`'s rectangle on the screen, its border left out.
+    std::optional<QRect> screenGeometry(uint32_t window);
+
+    // The colours the screen shows in `area`, whichever windows they are
+    // of, 0xRRGGBB, row by row.
+    std::optional<std::vector<uint32_t>> screenPixels(QRect area) { return pixels(root_, area); }
+
     // Gives `window` the keyboard focus, as a click on it would, and presses
     // and releases the Return key on the server's keyboard.
     bool focusAndPressReturn(uint32_t window);
@@ -134,10 +171,14 @@ public:
     // Whether a tray has claimed the screen's system tray.
     bool trayRunning();
 
+    // Whether a window manager has announced itself on the screen.
+    bool windowManagerRunning();
+
 private:
     bool roundTrip();
     void readPending();
     void record(uint32_t window, std::chrono::steady_clock::time_point seenAt);
+    void followReparented(uint32_t window, std::chrono::steady_clock::time_point seenAt);
     uint32_t atom(const char* name);
     std::string textProperty(uint32_t window, uint32_t property);
 

@@ -23,14 +23,35 @@ namespace zelvora::testing {
 // The main window is centred on the 1280 × 800 screen.
 inline constexpr QSize kScreenSize(1280, 800);
 
+// What else runs on the virtual screen.
+struct DesktopSetup {
+    // openbox manages the windows; without it they stand on the bare server.
+    bool windowManager = false;
+    // The tray is a dock along the top edge that reserves its strip of the
+    // screen, as desktop panels do, rather than a small window in a corner.
+    bool strutPanel = false;
+};
+
 class Desktop : public PlayerFixture {
 protected:
+    explicit Desktop(DesktopSetup setup = {}) : setup_(setup) {}
+
     void SetUp() override
     {
         PlayerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(tray_.started()) << "trayer did not start";
+        if (setup_.windowManager) {
+            wm_ = std::make_unique<x11::WindowManager>(xvfb_.display());
+            ASSERT_TRUE(wm_->started()) << "openbox did not start";
+            ASSERT_TRUE(eventually([&] { return x_->windowManagerRunning(); }, 10s))
+                << "no window manager on the screen";
+        }
+        // Started after the window manager, which is to manage it as a dock.
+        tray_ = std::make_unique<x11::TrayHost>(
+            xvfb_.display(),
+            setup_.strutPanel ? x11::TrayHost::Panel::TopStrut : x11::TrayHost::Panel::Corner);
+        ASSERT_TRUE(tray_->started()) << "trayer did not start";
         ASSERT_TRUE(eventually([&] { return x_->trayRunning(); }, 10s)) << "no tray on the screen";
         ASSERT_TRUE(audio_.started()) << "the sound server did not start:\n"
                                       << audio_.log().toStdString();
@@ -218,10 +239,12 @@ protected:
     static constexpr int kCaptionLeft = 80;
 
     audio::NullAudioServer audio_;
-    x11::TrayHost tray_{xvfb_.display()};
+    std::unique_ptr<x11::WindowManager> wm_;
+    std::unique_ptr<x11::TrayHost> tray_;
     Xdo user_{xvfb_.display()};
 
 private:
+    DesktopSetup setup_;
     QHash<QString, QProcess*> players_;
 };
 

@@ -36,8 +36,8 @@ TEST_F(FullScreen, DoubleClickOnTheScreenAreaSwapsTheWindows)
     EXPECT_FALSE(form1().isVisible());
     EXPECT_FALSE(form1().isMinimized());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.isMaximized());
-    EXPECT_EQ(w.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_TRUE(w.isFullScreen());
+    EXPECT_EQ(w.geometry(), QGuiApplication::primaryScreen()->geometry());
     EXPECT_EQ(w.windowTitle(), QString("Form5"));
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(w.Timer1().isActive());
