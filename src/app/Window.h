@@ -44,15 +44,15 @@ protected:
     // stands for the whole program.
     void showEvent(QShowEvent* event) override;
 
-private:
-    bool keptAbove_ = false;
-
     void closeEvent(QCloseEvent* event) override
     {
         closing();
         event->accept();
         emit closed();
     }
+
+private:
+    bool keptAbove_ = false;
 };
 
 // Holds at most one window of type W. get() is the window's "first use":
