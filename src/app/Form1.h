@@ -96,7 +96,7 @@ public:
     // Timer3 runs the converging squares (QuXian2). Both keep drawing into
     // the area's image while the window is out of sight. The spiral's steps
     // fall due every 10 ms but are drawn a few at a time: the screen shows
-    // new lines only ten times a second, and waking the program a hundred
+    // new lines only a few times a second, and waking the program a hundred
     // times a second would only cost the processor.
     PacedTimer& Timer2() { return *timer2_; }
     QTimer& Timer3() { return *timer3_; }

@@ -83,10 +83,10 @@ void PictureBox::Line(QPointF from, QPointF to, QColor colour)
 
 // Lines come a hundred a second and more. Each repaint of a window costs a
 // round trip to the display server, whatever its size, so new lines are
-// gathered and shown together at most ten times a second; the image itself
-// is always current, and a clear or an uncovering shows at once. Lines that
-// come after a quiet spell show straight away, so that drawings which come
-// in batches are shown on the wake-up that drew them.
+// gathered and shown together at most once every kLineRepaintMs; the image
+// itself is always current, and a clear or an uncovering shows at once.
+// Lines that come after a quiet spell show straight away, so that drawings
+// which come in batches are shown on the wake-up that drew them.
 void PictureBox::showLater(const QRect& changed)
 {
     if (changed.isEmpty() || !isVisible())
@@ -105,9 +105,11 @@ void PictureBox::showLater(const QRect& changed)
         repaintTimer_.start(int(kLineRepaintMs - since));
 }
 
+// Painted at once rather than through a posted update, which would take
+// another trip through the event loop for every showing.
 void PictureBox::showNewLines()
 {
-    update(newLines_);
+    repaint(newLines_);
     newLines_ = QRect();
     lastShown_.start();
 }

@@ -51,8 +51,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // How long new lines may wait before they are shown.
-    static constexpr int kLineRepaintMs = 100;
+    // How long new lines may wait before they are shown. Each showing costs
+    // about the same whatever it shows, and the drawings add lines all the
+    // time; about seven showings a second keep them moving for the eye at a
+    // third of a percent of a core.
+    static constexpr int kLineRepaintMs = 150;
 
     void finishLines() const;
     void fitToSize();

@@ -12,8 +12,8 @@ class LineSurface;
 // counter starts again from 0 after five million.
 struct RaySpiral {
     // The drawings' steps fall due every 10 ms; the program wakes this often
-    // to draw those that have, as often as new lines reach the screen.
-    static constexpr int kWakeMs = 100;
+    // to draw those that have, as often as a picture box shows new lines.
+    static constexpr int kWakeMs = 150;
 
     // Every ray ends this many twips from the surface's top-left corner,
     // always far outside any area the program draws on, so the area's edges
