@@ -2,8 +2,8 @@
 //   spiral   CPU used by the real player, its main window shown and the
 //            spiral running, over several 30 s windows;
 //   squares  wall time of one whole run of the converging squares (40,000
-//            lines, 10,000 yields to the event loop) on a shown main window
-//            in this process.
+//            lines, letting events through every few milliseconds) on a
+//            shown main window in this process.
 //
 // Exit status: 0 all measured and within target, 1 measured but a target
 // missed, 2 could not measure.
@@ -39,7 +39,7 @@ using zelvora::bench::median;
 
 namespace {
 
-constexpr double kSpiralCpuTargetPercent = 1.0;
+constexpr double kSpiralCpuTargetPercent = 0.4;
 
 int benchSpiral(const QString& player, const QString& display, int windows, int seconds)
 {
@@ -93,8 +93,8 @@ int benchSpiral(const QString& player, const QString& display, int windows, int 
     for (size_t i = 0; i < percent.size(); ++i)
         std::printf("  window %zu    %6.2f\n", i + 1, percent[i]);
     std::printf("  median      %6.2f\n", m);
-    const bool met = m < kSpiralCpuTargetPercent;
-    std::printf("  target: median < %.1f %% -> %s\n\n", kSpiralCpuTargetPercent, met ? "met" : "MISSED");
+    const bool met = m <= kSpiralCpuTargetPercent;
+    std::printf("  target: median <= %.1f %% -> %s\n\n", kSpiralCpuTargetPercent, met ? "met" : "MISSED");
     return met ? 0 : 1;
 }
 
@@ -129,7 +129,7 @@ int benchSquares(int runs)
         f.squaresTick();
         hiddenMs.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("one converging-squares run: 40,000 lines, 10,000 yields (%d runs, ms)\n", runs);
+    std::printf("one converging-squares run: 40,000 lines (%d runs, ms)\n", runs);
     std::printf("  %-22s %8s %8s %8s\n", "", "min", "median", "max");
     for (const auto& [name, v] : {std::pair{"window shown", shownMs}, std::pair{"window hidden", hiddenMs}}) {
         std::printf("  %-22s %8.1f %8.1f %8.1f\n", name, *std::min_element(v.begin(), v.end()),
