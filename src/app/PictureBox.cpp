@@ -85,8 +85,10 @@ void PictureBox::Line(QPointF from, QPointF to, QColor colour)
 // round trip to the display server, whatever its size, so new lines are
 // gathered and shown together at most once every kLineRepaintMs; the image
 // itself is always current, and a clear or an uncovering shows at once.
-// Lines that come after a quiet spell show straight away, so that drawings
-// which come in batches are shown on the wake-up that drew them.
+// Lines that come after a quiet spell show as soon as the work that drew
+// them returns to the event loop, so that a drawing which comes in batches
+// shows each whole batch on the wake-up that drew it, with no wake-up of its
+// own for the showing.
 void PictureBox::showLater(const QRect& changed)
 {
     if (changed.isEmpty() || !isVisible())
@@ -99,10 +101,7 @@ void PictureBox::showLater(const QRect& changed)
     // milliseconds.
     constexpr qint64 kSlackMs = 10;
     const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : kLineRepaintMs;
-    if (since >= kLineRepaintMs - kSlackMs)
-        showNewLines();
-    else
-        repaintTimer_.start(int(kLineRepaintMs - since));
+    repaintTimer_.start(since >= kLineRepaintMs - kSlackMs ? 0 : int(kLineRepaintMs - since));
 }
 
 // Painted at once rather than through a posted update, which would take
