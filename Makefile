@@ -30,7 +30,12 @@ test: build
 SAN_BUILD ?= build-asan
 SAN_LOGS = $(abspath $(SAN_BUILD))/sanitizer-logs
 SAN_COMMON = halt_on_error=1:print_stacktrace=1:log_path=$(SAN_LOGS)/report:log_exe_name=1
+# GLib's slice allocator keeps small objects (GStreamer's messages, events and
+# queries among them) in pages it still points to, where the leak checker
+# sees every one of them as reachable; G_SLICE=always-malloc gives each its
+# own block, so that a lost one is reported.
 SAN_ENV = \
+  G_SLICE=always-malloc \
   ASAN_OPTIONS=$(SAN_COMMON):detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=12:check_initialization_order=1 \
   UBSAN_OPTIONS=$(SAN_COMMON) \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \

@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define ZELVORA_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
 #include <QByteArray>
 
 namespace zelvora::platform {
@@ -28,6 +35,12 @@ void PrepareEnvironment()
 void EndProcessNow(int code)
 {
     std::fflush(nullptr);
+#ifdef ZELVORA_LEAK_CHECK_AT_EXIT
+    // _exit skips the leak checker's own check at exit, and ending at once is
+    // how a user usually ends the program, so a sanitized build checks here.
+    // What the windows and the engine still hold is reachable and not a leak.
+    __lsan_do_leak_check();
+#endif
     ::_exit(code);
 }
 

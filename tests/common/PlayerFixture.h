@@ -22,6 +22,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "EndPlayer.h"
 #include "XScreen.h"
 #include "RawFiles.h"
 #include "app/FileNames.h"
@@ -54,12 +55,8 @@ protected:
 
     void TearDown() override
     {
-        for (auto& p : players_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-        }
+        for (auto& p : players_)
+            EndPlayer(*p, "a player", logs());
         players_.clear();
         x_.reset();
         fakes::RemoveTree(work_.path());
