@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 
 #include <initializer_list>
-
-#include <gst/gst.h>
 
 namespace zelvora::testmedia {
 
@@ -89,48 +89,30 @@ void putVarLen(QByteArray& out, quint32 v)
 
 QString encode(const char* description, const QString& file)
 {
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
-    GError* err = nullptr;
-    GstElement* pipeline = gst_parse_launch(description, &err);
-    if (!pipeline || err) {
-        const QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("no pipeline");
-        g_clear_error(&err);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return text;
-    }
-    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-    if (!out) {
-        gst_object_unref(pipeline);
+    // gst-launch joins its arguments, each escaped as one word, into the
+    // description; the file's name goes in as a word of its own, so that no
+    // character in it is read as syntax.
+    QStringList words = QString::fromUtf8(description).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const qsizetype out = words.indexOf(QStringLiteral("name=out"));
+    if (out < 0)
         return QStringLiteral("no element named out");
-    }
-    g_object_set(out, "location", QFile::encodeName(file).constData(), nullptr);
-    gst_object_unref(out);
+    words.insert(out + 1, QStringLiteral("location=") + file);
 
-    QString error;
-    GstBus* bus = gst_element_get_bus(pipeline);
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        error = QStringLiteral("cannot start");
-    } else {
-        GstMessage* msg = gst_bus_timed_pop_filtered(
-            bus, 60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        if (!msg) {
-            error = QStringLiteral("timed out");
-        } else {
-            if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
-                GError* e = nullptr;
-                gst_message_parse_error(msg, &e, nullptr);
-                error = QString::fromUtf8(e ? e->message : "error");
-                g_clear_error(&e);
-            }
-            gst_message_unref(msg);
-        }
+    QProcess launch;
+    launch.setProcessChannelMode(QProcess::SeparateChannels);
+    launch.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + words);
+    if (!launch.waitForStarted(10000))
+        return QStringLiteral("cannot start gst-launch-1.0: ") + launch.errorString();
+    if (!launch.waitForFinished(60000)) {
+        launch.kill();
+        launch.waitForFinished(5000);
+        return QStringLiteral("timed out");
     }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(bus);
-    gst_object_unref(pipeline);
-    return error;
+    if (launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0 && QFile::exists(file))
+        return {};
+    const QString said = QString::fromLocal8Bit(launch.readAllStandardError()).trimmed();
+    return said.isEmpty() ? QStringLiteral("gst-launch-1.0 failed (exit %1)").arg(launch.exitCode())
+                          : said;
 }
 
 QByteArray midiTune()
