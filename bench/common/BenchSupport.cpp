@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <QDir>
 #include <QFile>
+
+#include "device/TestMedia.h"
 
 namespace zelvora::bench {
 
@@ -47,6 +50,102 @@ bool groupHasMembers(qint64 group)
 }
 
 } // namespace
+
+Verdicts::Id Verdicts::expect(const QString& what, const QString& target)
+{
+    entries_.push_back({what, target, std::nullopt});
+    return entries_.size() - 1;
+}
+
+double Verdicts::limitScale()
+{
+    bool ok = false;
+    const double scale = qEnvironmentVariable("BENCH_LIMIT_SCALE").toDouble(&ok);
+    return ok && scale >= 0 ? scale : 1.0;
+}
+
+void Verdicts::report(Entry& e, Outcome outcome, const QString& measured)
+{
+    if (e.outcome)
+        return; // the first word on a target stands
+    e.outcome = outcome;
+    // A reference figure that was measured is no verdict on anything.
+    if (e.target.isEmpty() && outcome != Outcome::NotMeasured)
+        return;
+    const char* word = outcome == Outcome::Met ? "met" : outcome == Outcome::Missed ? "missed" : "not measured";
+    std::printf("verdict: %s: %s = %s; target %s\n", word, qPrintable(e.what), qPrintable(measured),
+                e.target.isEmpty() ? "none (for reference)" : qPrintable(e.target));
+    std::fflush(stdout);
+}
+
+void Verdicts::judge(Id id, const QString& measured, bool met)
+{
+    report(entries_.at(id), met ? Outcome::Met : Outcome::Missed, measured);
+}
+
+void Verdicts::atMost(Id id, std::optional<double> value, double limit, int decimals, const char* unit,
+                      bool strict)
+{
+    if (!value) {
+        notMeasured(id, QStringLiteral("no value"));
+        return;
+    }
+    const double scale = limitScale();
+    if (scale != 1.0)
+        entries_.at(id).target += QStringLiteral(" scaled by %1 (BENCH_LIMIT_SCALE)").arg(scale);
+    limit *= scale;
+    judge(id, amount(*value, decimals, unit), strict ? *value < limit : *value <= limit);
+}
+
+void Verdicts::notMeasured(Id id, const QString& why)
+{
+    report(entries_.at(id), Outcome::NotMeasured, QLatin1Char('(') + why + QLatin1Char(')'));
+}
+
+int Verdicts::finish(const QString& why)
+{
+    for (Id id = 0; id < entries_.size(); ++id)
+        notMeasured(id, why);
+    if (entries_.empty())
+        return 2;
+    int status = 0;
+    for (const Entry& e : entries_) {
+        if (*e.outcome == Outcome::NotMeasured)
+            return 2;
+        if (*e.outcome == Outcome::Missed)
+            status = 1;
+    }
+    return status;
+}
+
+QString amount(double value, int decimals, const char* unit)
+{
+    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QString::fromUtf8(unit);
+}
+
+QProcessEnvironment playerEnvironment(const QString& display, const QString& pulseServer,
+                                      const QString& runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PULSE_SERVER"), pulseServer);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("TMPDIR"), runtime);
+    return env;
+}
+
+QString makeToneMp3(const QString& path, int seconds)
+{
+    const QString description =
+        QStringLiteral("audiotestsrc wave=sine freq=440 num-buffers=%1 samplesperbuffer=2048 "
+                       "! audioconvert ! audio/x-raw,rate=44100,channels=2 "
+                       "! lamemp3enc target=bitrate bitrate=128 cbr=true ! xingmux "
+                       "! filesink name=out")
+            .arg(seconds * 44100 / 2048 + 1);
+    return zelvora::testmedia::encode(description.toUtf8().constData(), path);
+}
 
 std::optional<double> procKiB(const QString& path, const char* key)
 {

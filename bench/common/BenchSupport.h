@@ -1,16 +1,71 @@
 #pragma once
 
-// What the benchmarks that watch real player processes from outside share:
-// reading a process's memory and CPU from /proc, medians, and starting
-// processes that can be ended together with everything they started.
+// What the benchmarks share: their verdicts on their targets, reading a
+// process's memory and CPU from /proc, medians, the environment a player
+// under measurement runs in, and starting processes that can be ended
+// together with everything they started.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace zelvora::bench {
+
+// A benchmark's verdicts on its targets. Each target is declared before it is
+// measured, so that one the benchmark never came to measure (it failed, or
+// ended early) is still reported. Every verdict is printed on a line of its
+// own, which bench/run collects into its summary:
+//   verdict: met: <what> = <measured>; target <target>
+//   verdict: missed: <what> = <measured>; target <target>
+//   verdict: not measured: <what> = (<why>); target <target>
+class Verdicts {
+public:
+    using Id = std::size_t;
+    enum class Outcome { Met, Missed, NotMeasured };
+
+    // A target: `what` is measured and held to `target` (both as shown).
+    // `what` must not hold " = ".
+    Id expect(const QString& what, const QString& target);
+    // A figure shown for reference, held to nothing; reported only when it
+    // could not be measured.
+    Id reference(const QString& what) { return expect(what, QString()); }
+
+    // The figure was measured as `measured` and `met` says whether it is
+    // within its target.
+    void judge(Id id, const QString& measured, bool met);
+    // A figure held to a ceiling: met when `value` <= `limit` (< when
+    // `strict`); not measured when there is no value. The environment
+    // variable BENCH_LIMIT_SCALE, when set, multiplies every such limit: 0
+    // makes each of them impossible, which shows that a benchmark says
+    // "missed".
+    void atMost(Id id, std::optional<double> value, double limit, int decimals, const char* unit,
+                bool strict = false);
+    void notMeasured(Id id, const QString& why);
+    // Whether anything has been reported on `id` yet.
+    bool decided(Id id) const { return entries_.at(id).outcome.has_value(); }
+
+    // Reports every target not yet decided as not measured, with `why`, and
+    // returns the exit status: 0 every target measured and met, 1 all
+    // measured but one missed, 2 something could not be measured (or no
+    // target was declared at all).
+    int finish(const QString& why = QStringLiteral("the benchmark ended before measuring it"));
+
+    static double limitScale();
+
+private:
+    struct Entry {
+        QString what, target;
+        std::optional<Outcome> outcome;
+    };
+    void report(Entry& e, Outcome outcome, const QString& measured);
+    std::vector<Entry> entries_;
+};
+
+// `value` with `decimals` decimals and its unit, e.g. "62.3 ms".
+QString amount(double value, int decimals, const char* unit);
 
 // The value of `key` (in kB) in a /proc file of "Key:   123 kB" lines.
 std::optional<double> procKiB(const QString& path, const char* key);
@@ -22,6 +77,18 @@ std::optional<double> cpuSeconds(qint64 pid);
 // not be empty.
 double percentile(std::vector<double> v, double q);
 inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
+
+// The environment of a player measured on `display`, playing into the sound
+// server at `pulseServer`, with `runtime` as its private runtime and
+// temporary folder: a fresh one per start leaves no lock or socket from the
+// previous start, so that every start is a first instance.
+QProcessEnvironment playerEnvironment(const QString& display, const QString& pulseServer,
+                                      const QString& runtime);
+
+// Writes a 440 Hz tone of `seconds` to `path` as a typical song file: 44.1 kHz
+// stereo mp3 at a constant 128 kbit/s. Returns an error text, empty on
+// success.
+QString makeToneMp3(const QString& path, int seconds);
 
 // For QProcess::setChildProcessModifier: the child leads a process group of
 // its own, so that whatever it starts can be ended with it, and dies with us

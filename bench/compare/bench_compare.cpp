@@ -1,5 +1,7 @@
-// Our player side by side with two others that play the same mp3, the way a
-// user meets them, on one private X server and one private sound server:
+// Our player side by side with others that play the same mp3, the way a user
+// meets them, on one private X server and one private sound server:
+// audacious with its default interface and with its classic skinned one, and
+// gst-play-1.0 (no window).
 //   window   starting the executable to its first top-level window mapped;
 //   sound    starting the executable to the first audible sample on the sound
 //            server's null output;
@@ -7,10 +9,21 @@
 //   CPU      user plus system time over a stretch of play, as % of one core
 //            (ours with its spiral running, as it does by default).
 // The players take turns run by run (A B C A B C ...), so that a slow spell of
-// the machine falls on all of them alike; the table shows medians.
+// the machine falls on all of them alike; the table shows medians. Every
+// start is warm: an uncounted round has filled the page cache first.
+//
+// Each player starts from a home of its own that is prepared as a user's is:
+// by a first start that ends normally, so that the player writes its settings
+// and caches on the way out (audacious its plugin registry; without one it
+// loads every plugin it has on each start), then the settings that pick its
+// interface, then one more start that ends normally. Each measured start
+// gets a fresh copy of that home, so that nothing one start leaves (a saved
+// playlist, say) reaches the next.
 //
 // Exit status: 0 all measured and every target met, 1 measured but a target
 // missed, 2 could not measure.
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -36,13 +50,13 @@
 #include "BenchSupport.h"
 #include "NullAudio.h"
 #include "XScreen.h"
-#include "device/TestMedia.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using zelvora::bench::cpuSeconds;
 using zelvora::bench::median;
 using zelvora::bench::procKiB;
+using zelvora::bench::Verdicts;
 
 namespace {
 
@@ -54,6 +68,10 @@ constexpr double kIdleCpuTargetPercent = 0.4;
 // How long a player started without a file settles before its idle CPU is
 // read.
 constexpr auto kIdleSettle = 3s;
+// How long a player preparing its home runs after its window shows, and how
+// long it may take to end when asked.
+constexpr auto kPrepareSettle = 2s;
+constexpr int kPrepareEndMs = 5000;
 
 constexpr int kRate = 44100;
 // A sample louder than this (about -30 dBFS) is sound; the tone peaks near
@@ -233,9 +251,41 @@ struct Player {
     QString program;
     QStringList arguments;
     bool hasWindow = true;
-    // Puts the player's files back as they were before its first run.
-    std::function<void()> reset = [] {};
+    // Changes the settings its first start wrote into `home`; an error text,
+    // empty on success.
+    std::function<QString(const QString& home)> configure;
 };
+
+// Audacious picks its interface by the "enabled" line of each "iface" entry
+// in the plugin registry its first start writes. Enables the GTK interface
+// in `iface` (a plugin's file name) and disables the other GTK one; the Qt
+// ones are left as that start set them.
+QString enableAudaciousInterface(const QString& home, const QString& iface)
+{
+    const QString path = home + QStringLiteral("/.config/audacious/plugin-registry");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("its first start wrote no plugin registry");
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    QByteArray entry;
+    bool found = false;
+    for (QByteArray& line : lines) {
+        if (!line.isEmpty() && !line.startsWith(' ') && line.contains(" /"))
+            entry = line; // "<kind> <plugin path>" opens an entry
+        const QByteArray name = entry.mid(entry.lastIndexOf('/') + 1);
+        if (!entry.startsWith("iface ") || !line.startsWith("enabled ")
+            || (name != "gtkui.so" && name != "skins.so"))
+            continue;
+        found = found || name == iface.toUtf8();
+        line = name == iface.toUtf8() ? "enabled 1" : "enabled 0";
+    }
+    if (!found)
+        return QStringLiteral("its plugin registry has no interface %1").arg(iface);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(lines.join('\n')) < 0)
+        return QStringLiteral("cannot write %1").arg(path);
+    return {};
+}
 
 // One run's figures; nothing where the player has no such thing.
 struct Figures {
@@ -245,7 +295,6 @@ struct Figures {
 struct Settings {
     QString display;
     QString pulseServer;
-    QString home; // shared by every player, kept from run to run
     QString scratch;
     int playSeconds = 10;
     int cpuSeconds = 30;
@@ -259,20 +308,44 @@ public:
     {
     }
 
+    // Prepares `p`'s home (see the top of this file); false with an error
+    // text on failure. A window-less player is started with its file, as it
+    // does nothing without one.
+    bool prepare(const Player& p, QString* error)
+    {
+        const QString home = preparedHome(p);
+        QDir().mkpath(home);
+        for (int pass = 0; pass < (p.configure ? 2 : 1); ++pass) {
+            const auto f = start(p, p.hasWindow ? QStringList() : p.arguments, home, error,
+                                 [&](QProcess& proc, qint64 pid, Clock::time_point t0) {
+                                     return endNormally(p, proc, pid, t0, error);
+                                 });
+            if (!f)
+                return false;
+            if (pass == 0 && p.configure) {
+                *error = p.configure(home);
+                if (!error->isEmpty())
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // One run of `p`; an error text on failure. With `full` false it only
     // waits for the window and the sound (the uncounted warm-up).
     std::optional<Figures> run(const Player& p, bool full, QString* error)
     {
-        return start(p, p.arguments, error, [&](QProcess& proc, qint64 pid, Clock::time_point t0) {
-            return measure(p, proc, pid, t0, full, error);
-        });
+        return start(p, p.arguments, freshHome(p, error), error,
+                     [&](QProcess& proc, qint64 pid, Clock::time_point t0) {
+                         return measure(p, proc, pid, t0, full, error);
+                     });
     }
 
     // A windowed player started without a file: its CPU with the window shown
     // and nothing playing, over the idle seconds.
     std::optional<double> idle(const Player& p, QString* error)
     {
-        const auto f = start(p, {}, error, [&](QProcess& proc, qint64 pid, Clock::time_point) {
+        const auto f = start(p, {}, freshHome(p, error), error, [&](QProcess& proc, qint64 pid, Clock::time_point) {
             std::optional<Figures> out;
             if (!proc.waitForStarted(10000)
                 || !x_.waitForMapped([&](const zelvora::x11::MappedWindow& m) { return m.pid == pid; },
@@ -293,20 +366,61 @@ public:
 private:
     using Measure = std::function<std::optional<Figures>(QProcess&, qint64, Clock::time_point)>;
 
-    // Starts `p` with `arguments` in a fresh runtime folder, has `measure`
-    // read it, and ends it with everything it started.
-    std::optional<Figures> start(const Player& p, const QStringList& arguments, QString* error,
-                                 const Measure& measure)
+    QString preparedHome(const Player& p) const { return s_.scratch + QStringLiteral("/homes/") + p.name; }
+
+    // A fresh copy of `p`'s prepared home; empty, with an error text, when it
+    // cannot be made (the start that follows then fails).
+    QString freshHome(const Player& p, QString* error) const
     {
+        namespace fs = std::filesystem;
+        const fs::path home = (s_.scratch + QStringLiteral("/run-home")).toStdString();
+        std::error_code e;
+        fs::remove_all(home, e);
+        fs::copy(preparedHome(p).toStdString(), home, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 e);
+        if (e) {
+            *error = QStringLiteral("cannot copy its home: %1").arg(QString::fromStdString(e.message()));
+            return {};
+        }
+        return QString::fromStdString(home.string());
+    }
+
+    // Lets a player that prepares its home show itself and settle, then asks
+    // it to end as a closing session does and waits for it.
+    std::optional<Figures> endNormally(const Player& p, QProcess& proc, qint64 pid, Clock::time_point t0,
+                                       QString* error)
+    {
+        if (!proc.waitForStarted(10000)
+            || (p.hasWindow
+                && !x_.waitForMapped([&](const zelvora::x11::MappedWindow& m) { return m.pid == pid; }, 20s))
+            || (!p.hasWindow && !recorder_.firstSound(t0 + 20s))) {
+            *error = QStringLiteral("it did not show itself while preparing its home");
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPrepareSettle);
+        ::kill(pid_t(pid), SIGTERM);
+        if (!proc.waitForFinished(kPrepareEndMs)) {
+            *error = QStringLiteral("it did not end when asked, while preparing its home");
+            return std::nullopt;
+        }
+        return Figures{};
+    }
+
+    // Starts `p` with `arguments` and `home` in a fresh runtime folder, has
+    // `measure` read it, and ends it with everything it started.
+    std::optional<Figures> start(const Player& p, const QStringList& arguments, const QString& home,
+                                 QString* error, const Measure& measure)
+    {
+        if (home.isEmpty())
+            return std::nullopt;
         if (!recorder_.waitForSilence(300ms, 10s)) {
             *error = QStringLiteral("the null output did not fall silent before the start");
             return std::nullopt;
         }
-        p.reset();
         QTemporaryDir runtime(QDir(s_.scratch).filePath(QStringLiteral("run-XXXXXX")));
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess proc;
-        proc.setProcessEnvironment(environment(runtime.path()));
+        proc.setProcessEnvironment(environment(runtime.path(), home));
         proc.setStandardOutputFile(QProcess::nullDevice());
         proc.setStandardErrorFile(QProcess::nullDevice());
         proc.setChildProcessModifier(zelvora::bench::ownGroupDyingWithUs);
@@ -338,25 +452,17 @@ private:
         return 100.0 * (*c1 - *c0) / wall;
     }
 
-    QProcessEnvironment environment(const QString& runtime) const
+    QProcessEnvironment environment(const QString& runtime, const QString& home) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), s_.display);
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("PULSE_SERVER"), s_.pulseServer);
-        // Settings of their own, the same home for every run; the cache stays
-        // the user's, so that GStreamer's plugin registry (scanned by
-        // scripts/setup) serves the two GStreamer players alike.
+        QProcessEnvironment env = zelvora::bench::playerEnvironment(s_.display, s_.pulseServer, runtime);
+        // Settings of their own; the cache stays the user's, so that
+        // GStreamer's plugin registry (scanned by scripts/setup) serves the
+        // GStreamer players alike.
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
-        env.insert(QStringLiteral("HOME"), s_.home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), s_.home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), s_.home + QStringLiteral("/.local/share"));
-        // A fresh runtime folder per start: no instance lock or socket is
-        // left from the previous run, so every start is a first instance.
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("TMPDIR"), runtime);
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         // No session bus, and no way to start one: a bus daemon launched on
         // demand would outlive the run, and the players would wait on it
         // differently from run to run.
@@ -427,6 +533,7 @@ struct Row {
     const char* name;
     std::optional<double> Figures::*field;
     int decimals;
+    const char* unit;
 };
 
 } // namespace
@@ -464,117 +571,121 @@ int main(int argc, char** argv)
     s.cpuSeconds = std::max(1, cli.value(cpuOpt).toInt());
     s.idleSeconds = std::max(1, cli.value(idleOpt).toInt());
 
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        std::fprintf(stderr, "bench_compare: no scratch folder\n");
-        return 2;
+    const std::vector<Row> rows = {
+        {"start to window mapped, warm", &Figures::windowMs, 1, "ms"},
+        {"start to first sound, warm", &Figures::soundMs, 1, "ms"},
+        {"RSS after play", &Figures::rssMiB, 1, "MiB"},
+        {"PSS after play", &Figures::pssMiB, 1, "MiB"},
+        {"CPU while playing", &Figures::cpuPercent, 2, "% of a core"},
+        {"CPU idle, window shown", &Figures::idleCpuPercent, 2, "% of a core"},
+    };
+    // Every target, declared before anything is measured; see the verdicts
+    // at the end.
+    Verdicts verdicts;
+    std::vector<Verdicts::Id> ratioTargets, ownTargets;
+    for (const Row& r : rows) {
+        const bool idleRow = r.field == &Figures::idleCpuPercent;
+        const bool soundRow = r.field == &Figures::soundMs;
+        ratioTargets.push_back(
+            idleRow ? Verdicts::Id(-1)
+                    : verdicts.expect(QStringLiteral("%1, median: ours / the best other's").arg(r.name),
+                                      QStringLiteral("<= %1").arg(soundRow ? kSoundRatioTarget : 1.0, 0, 'f', 1)));
+        ownTargets.push_back(
+            idleRow ? verdicts.expect(QStringLiteral("%1, median: ours").arg(r.name),
+                                      QStringLiteral("<= %1 % of a core").arg(kIdleCpuTargetPercent, 0, 'f', 2))
+            : r.field == &Figures::cpuPercent
+                ? verdicts.expect(QStringLiteral("%1, median: ours").arg(r.name),
+                                  QStringLiteral("< %1 % of a core").arg(kCpuTargetPercent, 0, 'f', 1))
+                : Verdicts::Id(-1));
     }
+    const auto cannot = [&](const QString& why) {
+        std::fprintf(stderr, "bench_compare: %s\n", qPrintable(why));
+        return verdicts.finish(why);
+    };
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return cannot(QStringLiteral("no scratch folder"));
     s.scratch = scratch.path();
-    s.home = scratch.filePath(QStringLiteral("home"));
-    QDir().mkpath(s.home);
 
     for (const char* tool : {"audacious", "gst-play-1.0", "parec"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "bench_compare: %s is not installed (make bench installs it)\n", tool);
-            return 2;
-        }
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return cannot(QStringLiteral("%1 is not installed (make bench installs it)").arg(tool));
     }
 
     // The tone outlasts the whole run, so that no player reaches its end
     // (and ours, which starts over there, is measured playing like the rest).
     const int toneSeconds = s.playSeconds + s.cpuSeconds + 10;
     const QString mp3 = scratch.filePath(QStringLiteral("tone.mp3"));
-    const QString description =
-        QStringLiteral("audiotestsrc wave=sine freq=440 num-buffers=%1 samplesperbuffer=2048 "
-                       "! audioconvert ! audio/x-raw,rate=44100,channels=2 "
-                       "! lamemp3enc target=bitrate bitrate=128 cbr=true ! xingmux "
-                       "! filesink name=out")
-            .arg(toneSeconds * kRate / 2048 + 1);
-    if (const QString e = zelvora::testmedia::encode(description.toUtf8().constData(), mp3); !e.isEmpty()) {
-        std::fprintf(stderr, "bench_compare: could not make the mp3: %s\n", qPrintable(e));
-        return 2;
-    }
+    if (const QString e = zelvora::bench::makeToneMp3(mp3, toneSeconds); !e.isEmpty())
+        return cannot(QStringLiteral("could not make the mp3: %1").arg(e));
 
     std::optional<zelvora::x11::Xvfb> xvfb;
     s.display = cli.value(displayOpt);
     if (s.display.isEmpty()) {
         xvfb.emplace();
-        if (xvfb->display().isEmpty()) {
-            std::fprintf(stderr, "bench_compare: Xvfb did not start\n");
-            return 2;
-        }
+        if (xvfb->display().isEmpty())
+            return cannot(QStringLiteral("Xvfb did not start"));
         s.display = xvfb->display();
     }
     zelvora::x11::XWatcher x(s.display);
-    if (!x.connected()) {
-        std::fprintf(stderr, "bench_compare: cannot connect to %s\n", qPrintable(s.display));
-        return 2;
-    }
+    if (!x.connected())
+        return cannot(QStringLiteral("cannot connect to %1").arg(s.display));
     zelvora::audio::NullAudioServer audio;
-    if (!audio.started()) {
-        std::fprintf(stderr, "bench_compare: the sound server did not start:\n%s\n",
-                     qPrintable(audio.log()));
-        return 2;
-    }
+    if (!audio.started())
+        return cannot(QStringLiteral("the sound server did not start:\n%1").arg(audio.log()));
     s.pulseServer = audio.address();
     MonitorRecorder recorder(audio.address());
-    if (!recorder.start()) {
-        std::fprintf(stderr, "bench_compare: parec could not record the null output\n");
-        return 2;
-    }
+    if (!recorder.start())
+        return cannot(QStringLiteral("parec could not record the null output"));
 
     // Ours runs from a program folder of its own, where it keeps its files.
     const QString program = scratch.filePath(QStringLiteral("program"));
     QDir().mkpath(program);
     const QString ours = program + QStringLiteral("/zelvora-player");
-    if (!QFile::copy(cli.value(playerOpt), ours)) {
-        std::fprintf(stderr, "bench_compare: cannot copy %s\n", qPrintable(cli.value(playerOpt)));
-        return 2;
-    }
-    const QString audaciousConfig = s.home + QStringLiteral("/.config/audacious");
-    std::vector<Player> players = {
-        {QStringLiteral("ours"), ours, {mp3}},
-        // Its first start writes its plugin registry, picking PulseAudio (the
-        // output it ranks first, reachable through PULSE_SERVER); that start
-        // is the uncounted warm-up. It saves the playlist it was given, so
-        // every run begins again without one, or it would hold the mp3 twice
-        // and play the copy from where the last run stopped.
-        {QStringLiteral("audacious"), QStringLiteral("audacious"), {mp3}, true,
-         [audaciousConfig] {
-             QDir(audaciousConfig + QStringLiteral("/playlists")).removeRecursively();
-             QFile::remove(audaciousConfig + QStringLiteral("/playlist-state"));
-         }},
-        {QStringLiteral("gst-play"), QStringLiteral("gst-play-1.0"),
-         {QStringLiteral("--no-interactive"), mp3}, false},
+    if (!QFile::copy(cli.value(playerOpt), ours))
+        return cannot(QStringLiteral("cannot copy %1").arg(cli.value(playerOpt)));
+    // Audacious plays through PulseAudio, the output it ranks first
+    // (reachable through PULSE_SERVER), under either interface.
+    const auto audaciousWith = [](const char* iface) {
+        return [iface](const QString& home) { return enableAudaciousInterface(home, QString::fromLatin1(iface)); };
+    };
+    const std::vector<Player> players = {
+        {QStringLiteral("ours"), ours, {mp3}, true, {}},
+        {QStringLiteral("audacious"), QStringLiteral("audacious"), {mp3}, true, audaciousWith("gtkui.so")},
+        {QStringLiteral("aud-skins"), QStringLiteral("audacious"), {mp3}, true, audaciousWith("skins.so")},
+        {QStringLiteral("gst-play"), QStringLiteral("gst-play-1.0"), {QStringLiteral("--no-interactive"), mp3},
+         false, {}},
     };
 
-    std::printf("same %d s mp3 (440 Hz tone, 128 kbit/s); display %s; sound server %s\n",
-                toneSeconds, qPrintable(s.display), qPrintable(s.pulseServer));
-    std::printf("%d runs each, taking turns; memory at %d s, CPU over the next %d s\n\n", runs,
-                s.playSeconds, s.cpuSeconds);
+    std::printf("same %d s mp3 (440 Hz tone, 128 kbit/s); display %s; sound server %s\n", toneSeconds,
+                qPrintable(s.display), qPrintable(s.pulseServer));
+    std::printf("audacious: its default GTK interface; aud-skins: audacious with its classic skinned one\n");
+    std::printf("%d runs each, taking turns; memory at %d s, CPU over the next %d s\n\n", runs, s.playSeconds,
+                s.cpuSeconds);
     std::fflush(stdout);
 
     Bench bench(s, x, recorder);
+    for (const Player& p : players) {
+        QString error;
+        if (!bench.prepare(p, &error))
+            return cannot(QStringLiteral("%1, preparing its home: %2").arg(p.name, error));
+    }
     std::vector<std::vector<Figures>> results(players.size());
-    for (int round = -1; round < runs; ++round) { // round -1 warms caches and settings; not counted
+    for (int round = -1; round < runs; ++round) { // round -1 warms the page cache; not counted
         for (size_t i = 0; i < players.size(); ++i) {
             QString error;
             const auto f = bench.run(players[i], round >= 0, &error);
-            if (!f) {
-                std::fprintf(stderr, "bench_compare: %s, run %d: %s\n", qPrintable(players[i].name),
-                             round + 1, qPrintable(error));
-                return 2;
-            }
+            if (!f)
+                return cannot(QStringLiteral("%1, run %2: %3").arg(players[i].name).arg(round + 1).arg(error));
             if (round < 0)
                 continue;
             results[i].push_back(*f);
             if (players[i].hasWindow) {
                 results[i].back().idleCpuPercent = bench.idle(players[i], &error);
-                if (!results[i].back().idleCpuPercent) {
-                    std::fprintf(stderr, "bench_compare: %s, run %d: %s\n", qPrintable(players[i].name),
-                                 round + 1, qPrintable(error));
-                    return 2;
-                }
+                if (!results[i].back().idleCpuPercent)
+                    return cannot(
+                        QStringLiteral("%1, run %2: %3").arg(players[i].name).arg(round + 1).arg(error));
             }
             const Figures& r = results[i].back();
             std::printf("run %2d %-10s window %8s ms  sound %8s ms  RSS %6s MiB  PSS %6s MiB  CPU %5s %%"
@@ -596,64 +707,36 @@ int main(int argc, char** argv)
             return std::nullopt;
         return median(v);
     };
-    const std::vector<Row> rows = {
-        {"start to window mapped (ms)", &Figures::windowMs, 1},
-        {"start to first sound (ms)", &Figures::soundMs, 1},
-        {"RSS after play (MiB)", &Figures::rssMiB, 1},
-        {"PSS after play (MiB)", &Figures::pssMiB, 1},
-        {"CPU while playing (% core)", &Figures::cpuPercent, 2},
-        {"CPU idle, window shown (%)", &Figures::idleCpuPercent, 2},
-    };
 
-    std::printf("\nmedians of %d runs (lower is better)\n", runs);
-    std::printf("  %-28s %10s %10s %10s %10s %10s\n", "", "ours", "audacious", "gst-play", "ours/aud",
-                "ours/gst");
-    bool allMet = true;
-    std::vector<std::string> verdicts;
-    for (const Row& r : rows) {
-        const auto a = medianOf(0, r.field), b = medianOf(1, r.field), c = medianOf(2, r.field);
-        const auto ratio = [&](const std::optional<double>& base) -> std::optional<double> {
-            if (!a || !base || *base <= 0)
-                return std::nullopt;
-            return *a / *base;
-        };
-        std::printf("  %-28s %10s %10s %10s %10s %10s\n", r.name, qPrintable(cell(a, r.decimals)),
-                    qPrintable(cell(b, r.decimals)), qPrintable(cell(c, r.decimals)),
-                    qPrintable(cell(ratio(b), 2)), qPrintable(cell(ratio(c), 2)));
-
-        char line[200];
-        if (r.field == &Figures::idleCpuPercent) {
-            // Idle, ours is held to a ceiling; the others' figures are shown
-            // beside it.
-            const bool low = a && *a <= kIdleCpuTargetPercent;
-            std::snprintf(line, sizeof line, "%-28s ours <= %.1f %% of a core -> %s", r.name,
-                          kIdleCpuTargetPercent, low ? "met" : "MISSED");
-            verdicts.push_back(line);
-            allMet = allMet && low;
-            continue;
+    std::printf("\nmedians of %d runs (lower is better)\n  %-30s", runs, "");
+    for (const Player& p : players)
+        std::printf(" %10s", qPrintable(p.name));
+    std::printf(" %10s\n", "ours/best");
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const Row& r = rows[row];
+        const auto ourMedian = medianOf(0, r.field);
+        std::optional<double> best; // the best other's median
+        std::printf("  %-30s", r.name);
+        for (size_t i = 0; i < players.size(); ++i) {
+            const auto m = medianOf(i, r.field);
+            std::printf(" %10s", qPrintable(cell(m, r.decimals)));
+            if (i > 0 && m)
+                best = best ? std::min(*best, *m) : *m;
         }
-        std::optional<double> better;
-        for (const auto& base : {b, c})
-            if (base)
-                better = better ? std::min(*better, *base) : *base;
-        const bool sound = r.field == &Figures::soundMs;
-        const double factor = sound ? kSoundRatioTarget : 1.0;
-        bool met = a && better && *a <= factor * *better;
-        std::snprintf(line, sizeof line, "%-28s ours <= %.1fx the better other (%s) -> %s", r.name, factor,
-                      qPrintable(cell(better, r.decimals)), met ? "met" : "MISSED");
-        verdicts.push_back(line);
-        allMet = allMet && met;
-        if (r.field == &Figures::cpuPercent) {
-            const bool low = a && *a < kCpuTargetPercent;
-            std::snprintf(line, sizeof line, "%-28s ours < %.1f %% of a core -> %s", r.name, kCpuTargetPercent,
-                          low ? "met" : "MISSED");
-            verdicts.push_back(line);
-            allMet = allMet && low;
+        std::optional<double> ratio;
+        if (ourMedian && best && *best > 0)
+            ratio = *ourMedian / *best;
+        std::printf(" %10s\n", qPrintable(cell(ratio, 2)));
+
+        if (ratioTargets[row] != Verdicts::Id(-1))
+            verdicts.atMost(ratioTargets[row], ratio, r.field == &Figures::soundMs ? kSoundRatioTarget : 1.0, 2,
+                            "x");
+        if (ownTargets[row] != Verdicts::Id(-1)) {
+            const bool strict = r.field == &Figures::cpuPercent;
+            verdicts.atMost(ownTargets[row], ourMedian, strict ? kCpuTargetPercent : kIdleCpuTargetPercent, 2,
+                            r.unit, strict);
         }
     }
-    std::printf("\ntargets\n");
-    for (const std::string& v : verdicts)
-        std::printf("  %s\n", v.c_str());
     std::printf("\n");
-    return allMet ? 0 : 1;
+    return verdicts.finish();
 }

@@ -1,9 +1,11 @@
 // The screen-area drawings on a real X server (the DISPLAY bench/run sets):
 //   spiral   CPU used by the real player, its main window shown and the
-//            spiral running, over several 30 s windows;
+//            spiral running, over several 30 s windows; the player finds a
+//            private null-output sound server, as it would find a real one;
 //   squares  wall time of one whole run of the converging squares (40,000
 //            lines, letting events through every few milliseconds) on a
-//            shown main window in this process.
+//            shown main window in this process, run after run (warm); for
+//            reference, with no target.
 //
 // Exit status: 0 all measured and within target, 1 measured but a target
 // missed, 2 could not measure.
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include "BenchSupport.h"
+#include "NullAudio.h"
 #include "XScreen.h"
 #include "app/Form1.h"
 #include "app/Program.h"
@@ -36,22 +39,24 @@
 using namespace std::chrono_literals;
 using zelvora::bench::cpuSeconds;
 using zelvora::bench::median;
+using zelvora::bench::Verdicts;
 
 namespace {
 
 constexpr double kSpiralCpuTargetPercent = 0.4;
 
-int benchSpiral(const QString& player, const QString& display, int windows, int seconds)
+void benchSpiral(const QString& player, const QString& display, int windows, int seconds, Verdicts& v,
+                 Verdicts::Id target)
 {
+    zelvora::audio::NullAudioServer audio;
+    if (!audio.started()) {
+        std::fprintf(stderr, "bench_effects: the sound server did not start:\n%s\n", qPrintable(audio.log()));
+        v.notMeasured(target, QStringLiteral("no sound server"));
+        return;
+    }
     QTemporaryDir tmp;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("TMPDIR"), tmp.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(zelvora::bench::playerEnvironment(display, audio.address(), tmp.path()));
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -68,7 +73,8 @@ int benchSpiral(const QString& player, const QString& display, int windows, int 
         std::fprintf(stderr, "bench_effects: the player's window did not appear\n");
         p.kill();
         p.waitForFinished();
-        return 2;
+        v.notMeasured(target, QStringLiteral("the player's window did not appear"));
+        return;
     }
     std::this_thread::sleep_for(2s); // past start-up's own work
 
@@ -81,7 +87,8 @@ int benchSpiral(const QString& player, const QString& display, int windows, int 
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!c0 || !c1) {
             std::fprintf(stderr, "bench_effects: the player ended while measured\n");
-            return 2;
+            v.notMeasured(target, QStringLiteral("the player ended while measured"));
+            return;
         }
         percent.push_back(100.0 * (*c1 - *c0) / wall);
     }
@@ -92,13 +99,11 @@ int benchSpiral(const QString& player, const QString& display, int windows, int 
     std::printf("spiral running, main window shown: CPU over %d s windows (%% of one core)\n", seconds);
     for (size_t i = 0; i < percent.size(); ++i)
         std::printf("  window %zu    %6.2f\n", i + 1, percent[i]);
-    std::printf("  median      %6.2f\n", m);
-    const bool met = m <= kSpiralCpuTargetPercent;
-    std::printf("  target: median <= %.1f %% -> %s\n\n", kSpiralCpuTargetPercent, met ? "met" : "MISSED");
-    return met ? 0 : 1;
+    std::printf("  median      %6.2f\n\n", m);
+    v.atMost(target, m, kSpiralCpuTargetPercent, 2, "% of a core");
 }
 
-int benchSquares(int runs)
+void benchSquares(int runs, Verdicts& v, Verdicts::Id figure)
 {
     using namespace zelvora;
     QTemporaryDir folder;
@@ -108,7 +113,8 @@ int benchSquares(int runs)
     f.show();
     if (!QTest::qWaitForWindowExposed(&f)) {
         std::fprintf(stderr, "bench_effects: the main window was not shown\n");
-        return 2;
+        v.notMeasured(figure, QStringLiteral("the main window was not shown"));
+        return;
     }
     // Only the run draws; every tick of the timers is left out.
     f.Timer2().stop();
@@ -129,24 +135,28 @@ int benchSquares(int runs)
         f.squaresTick();
         hiddenMs.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("one converging-squares run: 40,000 lines (%d runs, ms)\n", runs);
+    std::printf("one converging-squares run: 40,000 lines (%d runs in one process, ms)\n", runs);
     std::printf("  %-22s %8s %8s %8s\n", "", "min", "median", "max");
     for (const auto& [name, v] : {std::pair{"window shown", shownMs}, std::pair{"window hidden", hiddenMs}}) {
         std::printf("  %-22s %8.1f %8.1f %8.1f\n", name, *std::min_element(v.begin(), v.end()),
                     median(v), *std::max_element(v.begin(), v.end()));
     }
     std::printf("\n");
+    v.judge(figure, zelvora::bench::amount(median(shownMs), 1, "ms"), true);
     DiscardWindows();
-    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    Verdicts v;
+    const auto spiral = v.expect(QStringLiteral("spiral running, window shown: player CPU, median"),
+                                 QStringLiteral("<= 0.40 % of a core"));
+    const auto squares = v.reference(QStringLiteral("one squares run, window shown, warm, median"));
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_effects: needs an X server in DISPLAY; run it through bench/run\n");
-        return 2;
+        return v.finish(QStringLiteral("no X server in DISPLAY"));
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     // Painted the way the player paints.
@@ -171,11 +181,10 @@ int main(int argc, char** argv)
     const QString display = qEnvironmentVariable("DISPLAY");
     std::printf("display %s\n\n", qPrintable(display));
     std::fflush(stdout);
-    const int spiral = benchSpiral(cli.value(playerOpt), display,
-                                   std::max(1, cli.value(windowsOpt).toInt()),
-                                   std::max(1, cli.value(secondsOpt).toInt()));
+    benchSpiral(cli.value(playerOpt), display, std::max(1, cli.value(windowsOpt).toInt()),
+                std::max(1, cli.value(secondsOpt).toInt()), v, spiral);
     std::fflush(stdout);
-    const int squares = benchSquares(std::max(1, cli.value(runsOpt).toInt()));
+    benchSquares(std::max(1, cli.value(runsOpt).toInt()), v, squares);
     std::fflush(stdout);
-    return std::max(spiral, squares);
+    return v.finish();
 }

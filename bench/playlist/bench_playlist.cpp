@@ -1,4 +1,6 @@
-// How long a full playlist (32,767 entries) takes to come in and go out:
+// How long a full playlist (32,767 entries) takes to come in and go out, over
+// and over in one process, the file in the page cache after the first run
+// (warm):
 //  - the playlist window coming into being with it, from the file read to the
 //    window on screen with every row in its list (target: under 100 ms);
 //  - the file alone read into an empty list (for reference);
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include "BenchSupport.h"
 #include "app/Form1.h"
 #include "app/ListBox.h"
 #include "app/Program.h"
@@ -79,11 +82,19 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
     }
     QApplication app(argc, argv);
+    zelvora::bench::Verdicts verdicts;
+    const auto openTarget = verdicts.expect(
+        QStringLiteral("read + playlist window on screen with every row, warm, median"), QStringLiteral("< 100 ms"));
+    const auto readFigure = verdicts.reference(QStringLiteral("read into an empty list, warm, median"));
+    const auto writeTarget =
+        verdicts.expect(QStringLiteral("write the whole list, warm, median"), QStringLiteral("< 50 ms"));
+    const auto fail = [&](const char* why) {
+        std::fprintf(stderr, "bench_playlist: %s\n", why);
+        return verdicts.finish(QString::fromUtf8(why));
+    };
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "bench_playlist: no temporary folder\n");
-        return 2;
-    }
+    if (!folder.isValid())
+        return fail("no temporary folder");
     zelvora::services().programFolder = [&] { return folder.path(); };
     zelvora::services().makeMediaDevice = [] { return std::make_unique<SilentDevice>(); };
 
@@ -93,15 +104,11 @@ int main(int argc, char** argv)
                        .arg(i / 12)
                        .arg(i % 12 + 1);
     const QString file = folder.filePath(zelvora::kPlaylistFileName);
-    if (!zelvora::WritePlaylistFile(file, entries)) {
-        std::fprintf(stderr, "bench_playlist: cannot write %s\n", qPrintable(file));
-        return 2;
-    }
+    if (!zelvora::WritePlaylistFile(file, entries))
+        return fail("cannot write the playlist file");
     zelvora::form1().show();
-    if (!waitExposed(zelvora::form1().windowHandle())) {
-        std::fprintf(stderr, "bench_playlist: the main window never showed\n");
-        return 2;
-    }
+    if (!waitExposed(zelvora::form1().windowHandle()))
+        return fail("the main window never showed");
 
     Figures open, read, write;
     for (int i = 0; i < runs; ++i) {
@@ -111,17 +118,13 @@ int main(int argc, char** argv)
         auto start = Clock::now();
         zelvora::ShowPlaylist();
         zelvora::Form4& w = zelvora::form4();
-        if (!waitExposed(w.windowHandle()) || w.List1().ListCount() != entries.size()) {
-            std::fprintf(stderr, "bench_playlist: the playlist window did not show every row\n");
-            return 2;
-        }
+        if (!waitExposed(w.windowHandle()) || w.List1().ListCount() != entries.size())
+            return fail("the playlist window did not show every row");
         open.ms.push_back(since(start));
 
         start = Clock::now();
-        if (!w.WriteList()) {
-            std::fprintf(stderr, "bench_playlist: the write failed\n");
-            return 2;
-        }
+        if (!w.WriteList())
+            return fail("the write failed");
         write.ms.push_back(since(start));
 
         zelvora::ListBox list(nullptr, QStringLiteral("list"), QRect(0, 0, 177, 266));
@@ -129,13 +132,11 @@ int main(int argc, char** argv)
         if (const auto read = zelvora::ReadPlaylistFile(file))
             list.AddItems(*read);
         read.ms.push_back(since(start));
-        if (list.ListCount() != entries.size()) {
-            std::fprintf(stderr, "bench_playlist: the file lost rows\n");
-            return 2;
-        }
+        if (list.ListCount() != entries.size())
+            return fail("the file lost rows");
     }
 
-    std::printf("%-40s %9s %9s %9s\n", "measure (32,767 entries)", "median", "p95", "target");
+    std::printf("%-40s %9s %9s %9s\n", "measure (32,767 entries, warm)", "median", "p95", "target");
     const double openMedian = open.median();
     const double writeMedian = write.median();
     std::printf("%-40s %7.1fms %7.1fms %9s\n", "read + playlist window on screen", openMedian,
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     std::printf("%-40s %7.1fms %7.1fms %9s\n", "write the whole list", writeMedian, write.p95(),
                 "50ms");
     std::printf("file: %lld bytes, runs: %d\n", static_cast<long long>(QFileInfo(file).size()), runs);
+    verdicts.atMost(openTarget, openMedian, 100.0, 1, "ms", true);
+    verdicts.judge(readFigure, zelvora::bench::amount(read.median(), 1, "ms"), true);
+    verdicts.atMost(writeTarget, writeMedian, 50.0, 1, "ms", true);
     zelvora::DiscardWindows();
-    return openMedian < 100.0 && writeMedian < 50.0 ? 0 : 1;
+    return verdicts.finish();
 }

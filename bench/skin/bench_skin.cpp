@@ -1,6 +1,7 @@
 // How long cutting the main window's shape from the shipped skin takes: the
 // pixel scan and the region built from its runs, as the window's load step
-// runs them. Target: under 1 ms median.
+// runs them, over and over in one process with the skin loaded once (warm).
+// Target: under 1 ms median.
 //
 //   bench_skin [--runs N]
 //
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Skin.h"
 
 int main(int argc, char** argv)
@@ -20,10 +22,13 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
     }
+    zelvora::bench::Verdicts verdicts;
+    const auto target = verdicts.expect(QStringLiteral("cutting the main window's shape, warm, median"),
+                                        QStringLiteral("< 1000 us"));
     const QImage skin = zelvora::LoadSkinBitmap();
     if (skin.isNull()) {
         std::fprintf(stderr, "bench_skin: the skin did not load\n");
-        return 2;
+        return verdicts.finish(QStringLiteral("the skin did not load"));
     }
 
     using Clock = std::chrono::steady_clock;
@@ -40,8 +45,11 @@ int main(int argc, char** argv)
     std::sort(us.begin(), us.end());
     const double median = us[us.size() / 2];
     const double p95 = us[std::min(us.size() - 1, us.size() * 95 / 100)];
-    std::printf("%-28s %10s %10s %10s\n", "measure", "median", "p95", "target");
+    std::printf("%-28s %10s %10s %10s\n", "measure (warm)", "median", "p95", "target");
     std::printf("%-28s %8.1fus %8.1fus %8s\n", "MakeSkinRegion (skin 101)", median, p95, "1000us");
     std::printf("region rectangles: %zu, runs timed: %d\n", rects, runs);
-    return median < 1000.0 ? 0 : 1;
+    if (rects == 0)
+        verdicts.notMeasured(target, QStringLiteral("the skin gave no region"));
+    verdicts.atMost(target, median, 1000.0, 1, "us", true);
+    return verdicts.finish();
 }

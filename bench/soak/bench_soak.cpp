@@ -33,6 +33,7 @@
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using zelvora::bench::Verdicts;
 
 namespace {
 
@@ -117,10 +118,19 @@ int main(int argc, char** argv)
     const int clickEvery = std::max(1, cli.value(clickOpt).toInt());
     const int trackCount = std::max(2, cli.value(tracksOpt).toInt());
 
+    Verdicts v;
+    const auto rssTarget = v.expect(QStringLiteral("RSS after the first minute, furthest from its value at 60 s"),
+                                    QStringLiteral("<= %1 %").arg(100 * kRssBand));
+    const auto movingTarget = v.expect(QStringLiteral("minutes without a new track"), QStringLiteral("none"));
+    const auto aliveTarget = v.expect(QStringLiteral("the player alive to the end"), QStringLiteral("yes"));
+    const auto exitTarget = v.expect(QStringLiteral("ends normally on SIGTERM"), QStringLiteral("yes"));
+    const auto strayTarget = v.expect(QStringLiteral("nothing it started left running"), QStringLiteral("yes"));
+    const auto clickTarget = v.expect(QStringLiteral("clicks on the effects button refused"), QStringLiteral("none"));
+
     QTemporaryDir work;
     if (!work.isValid()) {
         std::fprintf(stderr, "bench_soak: no scratch folder\n");
-        return 2;
+        return v.finish(QStringLiteral("no scratch folder"));
     }
     const QString media = work.filePath(QStringLiteral("media"));
     const QString program = work.filePath(QStringLiteral("program"));
@@ -131,7 +141,7 @@ int main(int argc, char** argv)
 
     const auto tracks = makeTracks(media, trackCount);
     if (!tracks)
-        return 2;
+        return v.finish(QStringLiteral("no tracks"));
     // The player keeps its playlist beside itself, so it runs from a copy in
     // a folder of ours.
     const QString player = program + QStringLiteral("/zelvora-player");
@@ -139,30 +149,23 @@ int main(int argc, char** argv)
         || !zelvora::WritePlaylistFile(program + '/' + QString::fromLatin1(zelvora::kPlaylistFileName),
                                        *tracks)) {
         std::fprintf(stderr, "bench_soak: cannot lay out the program folder\n");
-        return 2;
+        return v.finish(QStringLiteral("no program folder"));
     }
 
     zelvora::x11::Xvfb xvfb;
     if (xvfb.display().isEmpty()) {
         std::fprintf(stderr, "bench_soak: Xvfb did not start\n");
-        return 2;
+        return v.finish(QStringLiteral("no X server"));
     }
     zelvora::x11::XWatcher x(xvfb.display());
     zelvora::audio::NullAudioServer audio;
     if (!x.connected() || !audio.started()) {
         std::fprintf(stderr, "bench_soak: no X server or no sound server\n");
-        return 2;
+        return v.finish(QStringLiteral("no X server or no sound server"));
     }
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("PULSE_SERVER"), audio.address());
-    env.insert(QStringLiteral("TMPDIR"), runtime);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(zelvora::bench::playerEnvironment(xvfb.display(), audio.address(), runtime));
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QString log = work.filePath(QStringLiteral("player.log"));
     p.setStandardOutputFile(log);
@@ -188,7 +191,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_soak: the main window or the playlist window did not appear\n");
         printLog();
         zelvora::bench::killGroup(p, pid);
-        return 2;
+        return v.finish(QStringLiteral("the main window or the playlist window did not appear"));
     }
 
     std::printf("player %s on %s, sound server %s\n", qPrintable(player), qPrintable(xvfb.display()),
@@ -246,19 +249,22 @@ int main(int argc, char** argv)
         if (s.seconds > 60)
             after.push_back(s);
     }
+    v.judge(aliveTarget, alive ? QStringLiteral("yes") : QStringLiteral("no"), alive);
+    v.judge(exitTarget, cleanExit ? QStringLiteral("yes") : QStringLiteral("no"), cleanExit);
+    v.judge(strayTarget, noStray ? QStringLiteral("yes") : QStringLiteral("no"), noStray);
+    v.judge(clickTarget, QStringLiteral("%1 of %2").arg(failedClicks).arg(clicks), failedClicks == 0);
     if (!baseline || after.empty()) {
         std::fprintf(stderr, "bench_soak: the player did not last past the first minute\n");
         printLog();
-        return alive ? 2 : 1;
+        return v.finish(QStringLiteral("the player did not last past the first minute"));
     }
     const auto [lo, hi] = std::minmax_element(after.begin(), after.end(),
                                               [](const Sample& a, const Sample& b) { return a.rssMiB < b.rssMiB; });
     const double slope = slopePerMinute(after);
-    const bool rssMet = hi->rssMiB <= *baseline * (1 + kRssBand) && lo->rssMiB >= *baseline * (1 - kRssBand);
+    const double furthest = 100 * std::max(hi->rssMiB / *baseline - 1, 1 - lo->rssMiB / *baseline);
     int quietMinutes = 0;
     for (const int n : newStreamsByMinute)
         quietMinutes += n == 0;
-    const bool moving = alive && quietMinutes == 0;
 
     std::printf("\nresult after %zu s\n", samples.size());
     std::printf("  %-34s %10.1f MiB\n", "RSS at 60 s (baseline)", *baseline);
@@ -268,19 +274,11 @@ int main(int argc, char** argv)
                 100 * (lo->rssMiB / *baseline - 1));
     std::printf("  %-34s %10.3f MiB/min\n", "RSS slope after 60 s", slope);
     std::printf("  %-34s %10zu (minutes with none: %d)\n", "playback streams seen", streams.size(), quietMinutes);
-    std::printf("  %-34s %10d (%d refused)\n", "effects clicks", clicks, failedClicks);
-    std::printf("\nverdict\n");
-    const auto verdict = [](const QString& what, bool met) {
-        std::printf("  %-40s -> %s\n", qPrintable(what), met ? "met" : "FAILED");
-    };
-    verdict(QStringLiteral("RSS within %1 % of the baseline").arg(100 * kRssBand), rssMet);
-    verdict(QStringLiteral("new tracks every minute"), moving);
-    verdict(QStringLiteral("alive to the end"), alive);
-    verdict(QStringLiteral("normal exit on SIGTERM"), cleanExit);
-    verdict(QStringLiteral("nothing it started left running"), noStray);
-    verdict(QStringLiteral("every click reached the server"), failedClicks == 0);
+    std::printf("  %-34s %10d (%d refused)\n\n", "effects clicks", clicks, failedClicks);
+    v.atMost(rssTarget, furthest, 100 * kRssBand, 1, "%");
+    v.judge(movingTarget, QString::number(quietMinutes), alive && quietMinutes == 0);
     std::printf("\n");
     if (!alive || !cleanExit)
         printLog();
-    return rssMet && moving && alive && cleanExit && noStray && failedClicks == 0 ? 0 : 1;
+    return v.finish();
 }

@@ -1,7 +1,13 @@
 // Measures the player from outside, the way a user meets it:
 //   start-up  time from starting the executable to its main window being
-//             mapped on the X server, over many fresh starts;
-//   memory    resident and proportional set size while it plays an mp3.
+//             mapped on the X server, over many fresh starts. They are warm
+//             starts: a first, uncounted start has filled the page cache
+//             (and scripts/setup has built GStreamer's plugin registry);
+//             that first start is shown apart, for reference;
+//   memory    resident and proportional set size while it plays an mp3 into
+//             a private sound server with a null output, so that the sound
+//             output's cost is in it. It counts only when the player has an
+//             mp3 decoder loaded and a stream running on that server.
 // It runs on a private Xvfb unless --display names a bare X server (one with
 // no window manager, whose frames would hide the player's own map).
 //
@@ -25,17 +31,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "BenchSupport.h"
+#include "NullAudio.h"
 #include "XScreen.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using zelvora::bench::percentile;
 using zelvora::bench::procKiB;
+using zelvora::bench::Verdicts;
 
 namespace {
 
@@ -77,19 +84,12 @@ std::optional<Clock::time_point> waitForMainWindow(XWatcher& x, const QProcess& 
 struct Bench {
     QString player;
     QString display;
+    QString pulseServer;
     QString scratch; // private folder for the players' temporary folders and the mp3
 
-    // A fresh, empty TMPDIR and runtime folder per start: no lock is left
-    // from the previous round, so every start is a first instance.
     void startPlayer(QProcess& p, const QString& tmp, const QStringList& args) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(zelvora::bench::playerEnvironment(display, pulseServer, tmp));
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
         p.setChildProcessModifier(killWithUs);
@@ -97,10 +97,10 @@ struct Bench {
     }
 };
 
-// Returns 0, 1 or 2 as the exit status.
-int benchStartup(const Bench& b, XWatcher& x, int runs)
+void benchStartup(const Bench& b, XWatcher& x, int runs, Verdicts& v, Verdicts::Id target)
 {
     std::vector<double> ms;
+    double first = 0;
     for (int i = -1; i < runs; ++i) { // round -1 warms the page cache; not counted
         QTemporaryDir tmp(QDir(b.scratch).filePath(QStringLiteral("tmp-XXXXXX")));
         QProcess p;
@@ -111,21 +111,26 @@ int benchStartup(const Bench& b, XWatcher& x, int runs)
         stop(p);
         if (!mapped) {
             std::fprintf(stderr, "bench_startup: the main window did not appear within 10 s\n");
-            return 2;
+            v.notMeasured(target, QStringLiteral("the main window did not appear within 10 s"));
+            return;
         }
+        const double took = std::chrono::duration<double, std::milli>(*mapped - t0).count();
         if (i >= 0)
-            ms.push_back(std::chrono::duration<double, std::milli>(*mapped - t0).count());
+            ms.push_back(took);
+        else
+            first = took;
     }
     const double median = percentile(ms, 0.5);
-    std::printf("start-up to main window mapped (%d runs)\n", runs);
+    std::printf("start-up to main window mapped\n");
+    std::printf("  first start, page cache as found (not counted): %.1f ms\n", first);
+    std::printf("  warm starts (%d runs):\n", runs);
     std::printf("  %-10s %10s\n", "", "ms");
     std::printf("  %-10s %10.1f\n", "min", *std::min_element(ms.begin(), ms.end()));
     std::printf("  %-10s %10.1f\n", "median", median);
     std::printf("  %-10s %10.1f\n", "p90", percentile(ms, 0.9));
     std::printf("  %-10s %10.1f\n", "max", *std::max_element(ms.begin(), ms.end()));
-    const bool met = median < kStartupTargetMs;
-    std::printf("  target: median < %.0f ms -> %s\n\n", kStartupTargetMs, met ? "met" : "MISSED");
-    return met ? 0 : 1;
+    v.atMost(target, median, kStartupTargetMs, 1, "ms", true);
+    std::printf("\n");
 }
 
 // Whether the process has mapped a GStreamer plugin that decodes mp3: a hint
@@ -139,34 +144,15 @@ bool mp3DecoderLoaded(qint64 pid)
     return maps.contains("libgstmpg123") || maps.contains("libgstlibav") || maps.contains("libgstmad");
 }
 
-bool makeMp3(const QString& path, int seconds)
-{
-    // A typical song file: 44.1 kHz stereo at a constant 128 kbit/s, with
-    // 2048 samples per buffer.
-    const int buffers = seconds * 44100 / 2048 + 1;
-    const QString pipeline = QStringLiteral(
-        "audiotestsrc wave=sine num-buffers=%1 samplesperbuffer=2048 ! audioconvert ! "
-        "audio/x-raw,rate=44100,channels=2 ! lamemp3enc target=bitrate bitrate=128 cbr=true ! "
-        "filesink location=%2").arg(buffers).arg(path);
-    QProcess gst;
-    gst.setChildProcessModifier(killWithUs);
-    gst.setStandardOutputFile(QProcess::nullDevice());
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              QStringList{QStringLiteral("-q")} + pipeline.split(QLatin1Char(' ')));
-    if (!gst.waitForFinished(60000)) {
-        stop(gst);
-        return false;
-    }
-    return gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0 && QFileInfo::exists(path);
-}
-
 struct Memory {
     double rss = 0, hwm = 0, pss = 0; // KiB
     int threads = 0;
     bool decoder = false;
+    bool streaming = false; // a stream of it running on the sound server
 };
 
-std::optional<Memory> measureMemory(const Bench& b, XWatcher& x, const QStringList& args, int settleSeconds)
+std::optional<Memory> measureMemory(const Bench& b, XWatcher& x, zelvora::audio::NullAudioServer& audio,
+                                    const QStringList& args, int settleSeconds)
 {
     QTemporaryDir tmp(QDir(b.scratch).filePath(QStringLiteral("tmp-XXXXXX")));
     QProcess p;
@@ -185,6 +171,8 @@ std::optional<Memory> measureMemory(const Bench& b, XWatcher& x, const QStringLi
     const auto pss = procKiB(proc + QStringLiteral("smaps_rollup"), "Pss");
     const auto threads = procKiB(proc + QStringLiteral("status"), "Threads");
     m.decoder = mp3DecoderLoaded(pid);
+    for (const auto& stream : audio.streamsOf(pid))
+        m.streaming = m.streaming || !stream.corked;
     stop(p);
     // An ended child is a zombie, whose status has no VmRSS.
     if (!rss || !pss) {
@@ -198,17 +186,21 @@ std::optional<Memory> measureMemory(const Bench& b, XWatcher& x, const QStringLi
     return m;
 }
 
-int benchMemory(const Bench& b, XWatcher& x, int mp3Seconds, int settleSeconds)
+void benchMemory(const Bench& b, XWatcher& x, zelvora::audio::NullAudioServer& audio, int mp3Seconds,
+                 int settleSeconds, Verdicts& v, Verdicts::Id target)
 {
     const QString mp3 = QDir(b.scratch).filePath(QStringLiteral("tone.mp3"));
-    if (!makeMp3(mp3, mp3Seconds)) {
-        std::fprintf(stderr, "bench_startup: could not make the mp3 with gst-launch-1.0\n");
-        return 2;
+    if (const QString e = zelvora::bench::makeToneMp3(mp3, mp3Seconds); !e.isEmpty()) {
+        std::fprintf(stderr, "bench_startup: could not make the mp3: %s\n", qPrintable(e));
+        v.notMeasured(target, QStringLiteral("no mp3"));
+        return;
     }
-    const auto idle = measureMemory(b, x, {}, settleSeconds);
-    const auto playing = measureMemory(b, x, {mp3}, settleSeconds);
-    if (!idle || !playing)
-        return 2;
+    const auto idle = measureMemory(b, x, audio, {}, settleSeconds);
+    const auto playing = measureMemory(b, x, audio, {mp3}, settleSeconds);
+    if (!idle || !playing) {
+        v.notMeasured(target, QStringLiteral("the player did not show or ended early"));
+        return;
+    }
     auto mib = [](double kib) { return kib / 1024.0; };
     std::printf("memory after %d s (MiB)\n", settleSeconds);
     std::printf("  %-22s %8s %8s %8s %8s\n", "", "VmRSS", "VmHWM", "Pss", "threads");
@@ -216,11 +208,13 @@ int benchMemory(const Bench& b, XWatcher& x, int mp3Seconds, int settleSeconds)
                 mib(idle->pss), idle->threads);
     std::printf("  %-22s %8.1f %8.1f %8.1f %8d\n", "playing a 20 s mp3", mib(playing->rss),
                 mib(playing->hwm), mib(playing->pss), playing->threads);
+    std::printf("\n");
     if (!playing->decoder)
-        std::printf("  note: no mp3 decoder was loaded, so the device did not really play\n");
-    const bool met = mib(playing->rss) < kRssTargetMiB;
-    std::printf("  target: VmRSS while playing < %.0f MiB -> %s\n\n", kRssTargetMiB, met ? "met" : "MISSED");
-    return met ? 0 : 1;
+        v.notMeasured(target, QStringLiteral("no mp3 decoder was loaded: it did not play"));
+    else if (!playing->streaming)
+        v.notMeasured(target, QStringLiteral("no stream of it ran on the sound server: it did not play there"));
+    else
+        v.atMost(target, mib(playing->rss), kRssTargetMiB, 1, "MiB", true);
 }
 
 } // namespace
@@ -250,10 +244,19 @@ int main(int argc, char** argv)
     const int runs = std::max(1, cli.value(runsOpt).toInt());
     const int settle = std::max(1, cli.value(settleOpt).toInt());
 
+    Verdicts v;
+    const auto startupTarget = v.expect(
+        QStringLiteral("start-up to main window mapped, warm, median of %1").arg(runs), QStringLiteral("< 80 ms"));
+    const bool memory = !cli.isSet(skipMemOpt);
+    const Verdicts::Id memoryTarget =
+        memory ? v.expect(QStringLiteral("VmRSS after %1 s playing an mp3 into the sound server").arg(settle),
+                          QStringLiteral("< 60 MiB"))
+               : 0;
+
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         std::fprintf(stderr, "bench_startup: no scratch folder\n");
-        return 2;
+        return v.finish(QStringLiteral("no scratch folder"));
     }
     b.scratch = scratch.path();
 
@@ -263,20 +266,30 @@ int main(int argc, char** argv)
         xvfb.emplace();
         if (xvfb->display().isEmpty()) {
             std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
-            return 2;
+            return v.finish(QStringLiteral("no X server"));
         }
         b.display = xvfb->display();
     }
     XWatcher x(b.display);
     if (!x.connected()) {
         std::fprintf(stderr, "bench_startup: cannot connect to %s\n", qPrintable(b.display));
-        return 2;
+        return v.finish(QStringLiteral("no X server"));
     }
+    // Started with or without a medium, the player warms its engine up
+    // against the sound server it finds; it finds this one.
+    zelvora::audio::NullAudioServer audio;
+    if (!audio.started()) {
+        std::fprintf(stderr, "bench_startup: the sound server did not start:\n%s\n", qPrintable(audio.log()));
+        return v.finish(QStringLiteral("no sound server"));
+    }
+    b.pulseServer = audio.address();
 
-    std::printf("player %s on display %s\n\n", qPrintable(b.player), qPrintable(b.display));
+    std::printf("player %s on display %s, sound server %s\n\n", qPrintable(b.player), qPrintable(b.display),
+                qPrintable(b.pulseServer));
     std::fflush(stdout);
-    const int startup = benchStartup(b, x, runs);
+    benchStartup(b, x, runs, v, startupTarget);
     std::fflush(stdout);
-    const int memory = cli.isSet(skipMemOpt) ? 0 : benchMemory(b, x, 20, settle);
-    return std::max(startup, memory);
+    if (memory)
+        benchMemory(b, x, audio, 20, settle, v, memoryTarget);
+    return v.finish();
 }
