@@ -287,9 +287,13 @@ TEST_F(FolderWindow, FailedWriteKeepsTheOldFolderFile)
              ASSERT_TRUE(full.active());
              choose();
          }},
-        // Root writes into any folder, so this one is tried as an ordinary user.
+        // Root writes into any folder, so this one is tried as an ordinary
+        // user, who may write the file itself, as its owner would.
         {"the program folder is read-only",
          [this] {
+             ASSERT_TRUE(QFile::setPermissions(folderFile(), QFile::ReadOwner | QFile::WriteOwner
+                                                                 | QFile::ReadOther
+                                                                 | QFile::WriteOther));
              ASSERT_TRUE(QFile::setPermissions(programFolder.path(),
                                                QFile::ReadOwner | QFile::ExeOwner
                                                    | QFile::ReadOther | QFile::ExeOther));
