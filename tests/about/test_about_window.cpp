@@ -79,7 +79,16 @@ TEST_F(About, LabelsCarryTheirTextsFontsAndPlaces)
     EXPECT_EQ(w.Label1().palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_EQ(w.Label4().geometry(), QRect(42, 80, 201, 41));
     EXPECT_TRUE(w.Label4().wordWrap());
-    EXPECT_NE(w.Label4().text(), QString("泽沃播放器")) << "the load step puts in the note";
+    // The load step replaces the design text with a longer note, which shows
+    // whole in its box once wrapped.
+    const QString design = "泽沃播放器";
+    const QString note = w.Label4().text();
+    EXPECT_NE(note, design);
+    EXPECT_GT(note.trimmed().size(), design.size()) << note.toStdString();
+    const QRect wrapped = w.Label4().fontMetrics().boundingRect(
+        w.Label4().contentsRect(), Qt::TextWordWrap | int(w.Label4().alignment()), note);
+    EXPECT_TRUE(w.Label4().contentsRect().contains(wrapped))
+        << "the note takes " << wrapped.width() << "x" << wrapped.height();
     EXPECT_EQ(w.Image1().geometry(), QRect(248, 16, 32, 32));
     EXPECT_FALSE(w.Image1().pixmap().isNull());
 }

@@ -175,15 +175,29 @@ TEST_P(FormatTest, SeekThenPlayGoesOnFromTheTarget)
     EXPECT_FALSE(dev.atEnd());
 }
 
+// From the middle, a seek before the beginning goes to the beginning and one
+// past the end to the end, from where play ends the medium.
 TEST_P(FormatTest, SeekIsClampedToTheMedium)
 {
-    dev.setTo(-5000);
-    dev.Command(QStringLiteral("seek"));
-    EXPECT_EQ(dev.position(), 0);
-    dev.setTo(length + 60000);
-    dev.Command(QStringLiteral("seek"));
-    EXPECT_LE(dev.position(), length);
+    const qint32 middle = length / 2;
+    ASSERT_GT(middle, 0);
+    const auto seekFromTheMiddle = [&](qint32 to) {
+        dev.setTo(middle);
+        dev.Command(QStringLiteral("seek"));
+        EXPECT_EQ(dev.position(), middle);
+        dev.setTo(to);
+        dev.Command(QStringLiteral("seek"));
+    };
+
+    seekFromTheMiddle(-5000);
+    EXPECT_EQ(dev.position(), 0) << "before the beginning";
+
+    seekFromTheMiddle(length + 60000);
+    EXPECT_EQ(dev.position(), length) << "past the end";
     EXPECT_TRUE(dev.isOpen());
+    dev.Command(QStringLiteral("play"));
+    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); })) << "position " << dev.position();
+    EXPECT_EQ(dev.position(), length);
 }
 
 TEST_P(FormatTest, PrevThenPlayStartsAgainFromTheBeginning)

@@ -5,11 +5,10 @@
 // (xdotool). Every journey starts the built program as a user would and
 // judges it only by what the X server and the sound server can see.
 #include <QDataStream>
-#include <QFontMetrics>
-#include <QImage>
 #include <QRegion>
 
 #include "HotSpots.h"
+#include "MainWindowInk.h"
 #include "NullAudio.h"
 #include "PlayerFixture.h"
 #include "Xdo.h"
@@ -187,56 +186,23 @@ protected:
 
     // --- what the main window shows ----------------------------------------
 
-    // Where the player has drawn over the skin within `area` of the main
-    // window: the bounding box of the pixels that differ from the skin's own,
-    // in the window's pixels; an empty box when nothing is drawn there.
     std::optional<QRect> inkWithin(uint32_t window, const QRect& area)
     {
-        const auto shown = x_->pixels(window, area);
-        if (!shown)
-            return std::nullopt;
-        const QImage skin = LoadSkinBitmap().convertToFormat(QImage::Format_RGB32);
-        QRect ink;
-        for (int y = 0; y < area.height(); ++y) {
-            for (int x = 0; x < area.width(); ++x) {
-                const QPoint p = area.topLeft() + QPoint(x, y);
-                const QRgb under = skin.pixel(p) & 0xffffff;
-                // The skin's white background is cut away from the window.
-                if (under != 0xffffff && (*shown)[size_t(y * area.width() + x)] != under)
-                    ink |= QRect(p, QSize(1, 1));
-            }
-        }
-        return ink;
+        return InkWithin(*x_, window, area);
     }
 
-    // How far to the right of its left edge the now-playing caption has ink,
-    // in pixels: 0 when nothing is written there.
-    std::optional<int> captionInkWidth(uint32_t window)
-    {
-        const auto ink = inkWithin(window, QRect(kCaptionLeft, 8, 270, 12));
-        if (!ink)
-            return std::nullopt;
-        return ink->isEmpty() ? 0 : ink->right() + 1 - kCaptionLeft;
-    }
+    std::optional<int> captionInkWidth(uint32_t window) { return CaptionInkWidth(*x_, window); }
 
-    // The width the caption for `path` takes in the main window's font.
-    static int captionWidth(const QString& path)
-    {
-        return QFontMetrics(SongFont(12)).horizontalAdvance(NowPlayingCaption(path));
-    }
+    static int captionWidth(const QString& path) { return CaptionWidth(path); }
 
     // Expects the caption to come to show the caption text for `path`, read
     // by how far its ink reaches.
     void expectCaptionFor(uint32_t window, const QString& path)
     {
         std::optional<int> ink;
-        EXPECT_TRUE(eventually([&] {
-            ink = captionInkWidth(window);
-            return ink && std::abs(*ink - captionWidth(path)) <= 4;
-        })) << "caption ink " << ink.value_or(-1) << " px, its text takes " << captionWidth(path);
+        EXPECT_TRUE(eventually([&] { return CaptionShows(*x_, window, path, ink); }))
+            << "caption ink " << ink.value_or(-1) << " px, its text takes " << captionWidth(path);
     }
-
-    static constexpr int kCaptionLeft = 80;
 
     audio::NullAudioServer audio_;
     std::unique_ptr<x11::WindowManager> wm_;

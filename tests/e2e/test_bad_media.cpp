@@ -1,6 +1,7 @@
 // Journey: the player is given a file that is not what its name says, or is
-// broken. It must come up as usual, answer its buttons, and still end
-// cleanly from the tray's "退出".
+// broken. It must come up as usual naming the file, play whatever sound the
+// file holds under its buttons, and still answer and end cleanly from the
+// tray's "退出".
 #include <QFile>
 
 #include "Desktop.h"
@@ -13,6 +14,8 @@ struct BadFile {
     const char* name;
     const char* file;
     std::function<QByteArray(Desktop&)> bytes;
+    // Whether there is sound in it to find, whatever its name says.
+    bool sounds;
     friend void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
 };
 
@@ -47,9 +50,37 @@ TEST_P(BadMedia, ComesUpAnswersAndEndsCleanly)
     const QString me = QStringLiteral("player");
     const auto main = launch(me, {path});
     ASSERT_TRUE(main);
-    for (HotSpot spot : {HotSpot::Play, HotSpot::Pause, HotSpot::Stop, HotSpot::Play})
+    expectCaptionFor(main->id, path);
+
+    // Each button is pressed once the one before has had its way; a file
+    // without sound stays silent whatever is pressed.
+    const bool sounds = GetParam().sounds;
+    const std::pair<HotSpot, bool> presses[] = {
+        {HotSpot::Play, true}, {HotSpot::Pause, false}, {HotSpot::Play, true},
+        {HotSpot::Stop, false}, {HotSpot::Play, true}};
+    if (sounds) {
+        ASSERT_TRUE(eventually([&] { return playing(me); }, 10s)) << "no sound" << logs();
+    }
+    for (const auto& [spot, thenSounds] : presses) {
+        SCOPED_TRACE("hot-spot " + std::to_string(int(spot)));
         ASSERT_TRUE(user_.click(main->id, centreOf(spot)));
-    QThread::msleep(500);
+        const bool expected = sounds && thenSounds;
+        EXPECT_TRUE(eventually([&] { return playing(me) == expected; }))
+            << (expected ? "no sound" : "sound flows") << logs();
+    }
+    if (!sounds) {
+        QThread::msleep(500);
+        EXPECT_FALSE(playing(me)) << "sound from a file that holds none" << logs();
+    }
+
+    // The window still answers: mute draws its red stroke over its button.
+    const QRect strokeStart(32, 216, 4, 5);
+    ASSERT_TRUE(user_.click(main->id, centreOf(HotSpot::Mute)));
+    std::optional<QRect> stroke;
+    EXPECT_TRUE(eventually([&] {
+        stroke = inkWithin(main->id, strokeStart);
+        return stroke && !stroke->isEmpty();
+    })) << "no mute mark" << logs();
     ASSERT_TRUE(stillRunning(player(me))) << logs();
     screenshot(QStringLiteral("1-after-buttons"));
 
@@ -67,11 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
     , BadMedia,
     ::testing::Values(
         BadFile{"TextNamedMp3", "notes.mp3",
-                [](Desktop&) { return QByteArray("This is not music, only a note.\n").repeated(40); }},
-        BadFile{"WavDataChunkTooLong", "overlong.wav", overlong},
+                [](Desktop&) { return QByteArray("This is not music, only a note.\n").repeated(40); },
+                false},
+        BadFile{"WavDataChunkTooLong", "overlong.wav", overlong, true},
         BadFile{"WavNamedMp3", "really-a-wav.mp3",
-                [](Desktop& d) { return static_cast<BadMedia&>(d).wavBytes(2); }},
-        BadFile{"Empty", "empty.mp3", [](Desktop&) { return QByteArray(); }}),
+                [](Desktop& d) { return static_cast<BadMedia&>(d).wavBytes(2); }, true},
+        BadFile{"Empty", "empty.mp3", [](Desktop&) { return QByteArray(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

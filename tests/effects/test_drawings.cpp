@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "app/Random.h"
 #include "app/WholeNumber.h"
 #include "effects/ConvergingSquares.h"
 #include "effects/Palette.h"
@@ -172,9 +173,13 @@ TEST(ConvergingSquares, GreenFallsFrom255To0WithHalvesToEven)
 }
 
 // A run yields before each of its 10,000 steps and draws the four sides after
-// it; when the yield says the surface is gone, nothing more is drawn.
+// it, all in the one red it drew from the program's generator; when the yield
+// says the surface is gone, nothing more is drawn.
 TEST(ConvergingSquares, RunYieldsBeforeEveryStepAndStopsWhenTold)
 {
+    SeedRandom(11);
+    const int red = WholeNumber(Rnd() * 255);
+    SeedRandom(11);
     RecordingSurface surface;
     int yields = 0;
     std::vector<qint64> strokesAtYield;
@@ -188,17 +193,18 @@ TEST(ConvergingSquares, RunYieldsBeforeEveryStepAndStopsWhenTold)
     EXPECT_EQ(strokesAtYield.front(), 0);
     EXPECT_EQ(strokesAtYield.back(), 39996);
 
-    // Step 1's sides, in order, in (red, 255, 255).
+    // Step 1's sides, in order, in (red, 255, 255); the last step's in
+    // (red, 0, 255).
     const QPointF p[] = {{2, 0}, {4575, 2}, {4573, 3735}, {0, 3733}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(surface.strokes[k].line, QLineF(p[k], p[(k + 1) % 4])) << k;
-        EXPECT_EQ(surface.strokes[k].colour.green(), 255);
-        EXPECT_EQ(surface.strokes[k].colour.blue(), 255);
-        EXPECT_GE(surface.strokes[k].colour.red(), 0);
-        EXPECT_LE(surface.strokes[k].colour.red(), 255);
+        EXPECT_EQ(surface.strokes[k].colour, QColor(red, 255, 255)) << k;
+        EXPECT_EQ(surface.strokes[39996 + k].colour, QColor(red, 0, 255)) << k;
     }
-    for (const auto& stroke : surface.strokes)
+    for (const auto& stroke : surface.strokes) {
         ASSERT_FALSE(stroke.isClear()) << "a run clears nothing";
+        ASSERT_EQ(stroke.colour.red(), red) << "one red for the whole run";
+    }
 
     RecordingSurface stopped;
     int allowed = 3;

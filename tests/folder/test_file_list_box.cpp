@@ -2,7 +2,9 @@
 // takes as a folder and what it refuses, and when it reports a double-click.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 
 #include "app/FileListBox.h"
 #include "app/FileNames.h"
+#include "common/OrdinaryUser.h"
 #include "common/RawFiles.h"
 
 using namespace zelvora;
@@ -134,24 +137,39 @@ TEST_F(FileList, RefusedFolderLeavesTheListAsItWas)
     touch(at("plain.mp3"));
     QTemporaryDir locked;
     ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::WriteOwner));
-    const bool root = geteuid() == 0;
 
     ASSERT_TRUE(list->setPath(media.path()));
     select(0);
     const QStringList rows = list->rows();
 
-    const std::pair<const char*, QString> refused[] = {
+    struct Refused {
+        const char* what;
+        QString folder;
+        // Root lists every folder, so this one is offered as an ordinary user.
+        bool asOrdinaryUser = false;
+    };
+    const Refused refused[] = {
         {"empty", QString()},
         {"missing", at("gone")},
         {"a regular file", at("plain.mp3")},
         {"a NUL inside", media.path() + QChar(u'\0') + "x"},
-        {"not readable", locked.path()},
+        {"not readable", locked.path(), true},
     };
-    for (const auto& [what, folder] : refused) {
-        SCOPED_TRACE(what);
-        if (root && QString(what) == "not readable")
-            continue; // root reads every folder
-        EXPECT_FALSE(list->setPath(folder));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        bool taken = true;
+        {
+            std::optional<fakes::AsOrdinaryUser> user;
+            if (r.asOrdinaryUser) {
+                user.emplace();
+                ASSERT_TRUE(user->active()) << "cannot give up root";
+                std::error_code error;
+                ASSERT_TRUE(std::filesystem::is_directory(PathBytes(r.folder).toStdString(), error))
+                    << "the folder must be there for the user, only not readable";
+            }
+            taken = list->setPath(r.folder);
+        }
+        EXPECT_FALSE(taken);
         EXPECT_EQ(list->Path(), media.path());
         EXPECT_EQ(list->rows(), rows);
         EXPECT_EQ(list->FileName(), QString("keep.mp3"));

@@ -17,6 +17,8 @@
 #include "app/FileNames.h"
 #include "app/Label.h"
 #include "app/ListBox.h"
+#include "common/FileSizeLimit.h"
+#include "common/OrdinaryUser.h"
 #include "common/ProgramFixture.h"
 #include "common/RawFiles.h"
 #include "folder/Form3.h"
@@ -185,10 +187,6 @@ TEST_F(FolderWindow, ChosenFolderIsRememberedInThisRunAndTheNext)
 // Whatever the folder file holds, a bad one leaves the list where it was.
 TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
 {
-    QTemporaryDir locked;
-    ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::WriteOwner));
-    const bool root = geteuid() == 0;
-
     struct Case {
         const char* what;
         std::function<void()> spoil;
@@ -200,7 +198,6 @@ TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
          [this] { writeFolderFile(QFile::encodeName(media.filePath("one.mp3"))); }},
         {"a line end after the folder",
          [this] { writeFolderFile(QFile::encodeName(media.path()) + "\r\n"); }},
-        {"an unreadable folder", [&] { writeFolderFile(QFile::encodeName(locked.path())); }},
         {"the folder file is a folder",
          [this] {
              QFile::remove(folderFile());
@@ -209,6 +206,7 @@ TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
         {"the folder file never ends",
          [this] {
              QFile::remove(folderFile());
+             ASSERT_TRUE(QFile::exists("/dev/zero")) << "a link to nothing would not be the case";
              ASSERT_TRUE(QFile::link("/dev/zero", folderFile()));
          }},
     };
@@ -216,10 +214,6 @@ TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
     touch(other.filePath("other.mid"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (root && std::string(c.what) == "an unreadable folder")
-            continue; // root reads every folder
-        if (std::string(c.what) == "the folder file never ends" && !QFile::exists("/dev/zero"))
-            continue;
         DiscardFolderWindow();
         QDir(folderFile()).removeRecursively();
         QFile::remove(folderFile());
@@ -234,34 +228,114 @@ TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
     }
     QDir(folderFile()).removeRecursively();
     QFile::remove(folderFile());
+}
+
+// Root reads every folder, so the folder file is read as an ordinary user,
+// to whom the program folder, the folder file and one media folder are open
+// and another folder is not.
+TEST_F(FolderWindow, FolderFileNamingAFolderTheUserMayNotReadLeavesTheListAsItWas)
+{
+    const auto openToOthers = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadOther | QFile::ExeOther;
+    QTemporaryDir readable, locked;
+    touch(readable.filePath("other.mid"));
+    ASSERT_TRUE(QFile::setPermissions(readable.path(), openToOthers));
+    ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(programFolder.path(), openToOthers));
+    Form3& w = open();
+
+    const auto reopenOn = [&](const QString& folder) {
+        writeFolderFile(QFile::encodeName(folder));
+        ASSERT_TRUE(QFile::setPermissions(folderFile(), QFile::ReadOwner | QFile::WriteOwner
+                                                            | QFile::ReadOther));
+        fakes::AsOrdinaryUser user;
+        ASSERT_TRUE(user.active()) << "cannot give up root";
+        OpenMuiscFolder();
+    };
+    reopenOn(readable.path());
+    ASSERT_EQ(w.File1().Path(), readable.path()) << "the user reads the folder file";
+
+    reopenOn(locked.path());
+    EXPECT_EQ(form3IfExists(), &w);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.File1().Path(), readable.path());
+    EXPECT_EQ(w.File1().rows(), QStringList({"other.mid"}));
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// However the new folder fails to be written, the list follows the choice,
+// and the file keeps what it held, with no unfinished copy beside it.
 TEST_F(FolderWindow, FailedWriteKeepsTheOldFolderFile)
 {
-    Form3& w = openOn(media.path());
-    const QByteArray saved = QFile::encodeName(media.path());
+    const auto openToOthers = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadOther | QFile::ExeOther;
     QTemporaryDir other;
+    // The read-only case runs as an ordinary user, who must list the choice.
+    ASSERT_TRUE(QFile::setPermissions(other.path(), openToOthers));
+    touch(other.filePath("other.mid"));
 
-    if (geteuid() != 0) {
-        ASSERT_TRUE(QFile::setPermissions(programFolder.path(),
-                                          QFile::ReadOwner | QFile::ExeOwner));
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        // Runs `choose` while writes fail.
+        std::function<void(const std::function<void()>& choose)> failing;
+    };
+    const std::vector<Case> cases = {
+        {"the disk is full", [] {},
+         [](const auto& choose) {
+             fakes::FileSizeLimit full(4);
+             ASSERT_TRUE(full.active());
+             choose();
+         }},
+        // Root writes into any folder, so this one is tried as an ordinary
+        // user, who may write the file itself, as its owner would.
+        {"the program folder is read-only",
+         [this] {
+             ASSERT_TRUE(QFile::setPermissions(folderFile(), QFile::ReadOwner | QFile::WriteOwner
+                                                                 | QFile::ReadOther
+                                                                 | QFile::WriteOther));
+             ASSERT_TRUE(QFile::setPermissions(programFolder.path(),
+                                               QFile::ReadOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::ExeOther));
+         },
+         [](const auto& choose) {
+             fakes::AsOrdinaryUser user;
+             ASSERT_TRUE(user.active()) << "cannot give up root";
+             choose();
+         }},
+        // No one can replace a folder with a file.
+        {"a folder in the file's place",
+         [this] {
+             QFile::remove(folderFile());
+             ASSERT_TRUE(QDir(programFolder.path()).mkdir(kFolderFileName));
+         },
+         [](const auto& choose) { choose(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folderFile()).removeRecursively();
+        QFile::remove(folderFile());
+        Form3& w = openOn(media.path());
+        c.prepare();
+        const std::optional<QByteArray> before = folderFileBytes();
+        const bool wasFolder = QFileInfo(folderFile()).isDir();
+
         folderAnswer = other.path();
-        QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+        c.failing([&] { QTest::mouseDClick(&w.Label2(), Qt::LeftButton); });
         QFile::setPermissions(programFolder.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(w.File1().Path(), other.path()) << "the list still follows the choice";
-        EXPECT_EQ(folderFileBytes(), saved);
-    }
 
-    // A folder in the file's place cannot be replaced, by root or anyone.
-    QFile::remove(folderFile());
-    ASSERT_TRUE(QDir(programFolder.path()).mkdir(kFolderFileName));
-    folderAnswer = media.path();
-    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
-    EXPECT_EQ(w.File1().Path(), media.path());
-    EXPECT_TRUE(QFileInfo(folderFile()).isDir());
-    EXPECT_TRUE(warnings.isEmpty());
+        EXPECT_EQ(w.File1().Path(), other.path()) << "the list still follows the choice";
+        EXPECT_EQ(w.File1().rows(), QStringList({"other.mid"}));
+        EXPECT_EQ(folderFileBytes(), before);
+        EXPECT_EQ(QFileInfo(folderFile()).isDir(), wasFolder);
+        EXPECT_EQ(QDir(programFolder.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({kFolderFileName}))
+            << "no unfinished copy is left";
+        EXPECT_TRUE(warnings.isEmpty());
+    }
+    QDir(folderFile()).removeRecursively();
 }
 
 TEST_F(FolderWindow, WindowClosedWhileThePickerIsOpenIsLeftAlone)

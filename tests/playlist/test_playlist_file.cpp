@@ -7,10 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "app/FileNames.h"
+#include "common/FileSizeLimit.h"
 #include "playlist/PlaylistFile.h"
 
 using namespace zelvora;
@@ -168,15 +166,12 @@ TEST_F(PlaylistFileTest, FailedWriteLeavesThePreviousFileWhole)
     for (int i = 0; i < 200; ++i)
         big << QStringLiteral("/m/a rather long folder name/track %1.mp3").arg(i);
 
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WritePlaylistFile(path(), big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        fakes::FileSizeLimit full(256);
+        ASSERT_TRUE(full.active());
+        written = WritePlaylistFile(path(), big);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(readAll(path()), before);

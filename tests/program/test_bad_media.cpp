@@ -1,108 +1,134 @@
 // The real program, started the way a file manager would start it, with media
-// that is missing, empty, broken or oddly named: it must keep running.
+// that is missing, empty, broken or oddly named: each player must take the
+// path it is given, name it in its caption, and keep running.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QDeadlineTimer>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-#include <gtest/gtest.h>
+#include <cstdio>
+
+#include "MainWindowInk.h"
+#include "PlayerFixture.h"
+#include "app/CommandLine.h"
+#include "app/FileNames.h"
 
 namespace {
 
-QByteArray randomBytes(int n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    for (char& c : b)
-        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    return b;
-}
+using namespace zelvora::testing;
 
-class BadMedia : public ::testing::Test {
+// The noise is the same on every run, so that a failure can be repeated.
+constexpr quint32 kNoiseSeed = 20240611;
+
+class BadMedia : public PlayerFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir(work_.path()).mkpath(QStringLiteral("media")));
+    }
+
+    QString media() const { return work_.filePath(QStringLiteral("media")); }
+
+    QByteArray noise(int n)
+    {
+        QByteArray b(n, Qt::Uninitialized);
+        for (char& c : b)
+            c = static_cast<char>(noise_.bounded(256));
+        return b;
+    }
 
     QString make(const QByteArray& nameBytes, const QByteArray& content)
     {
-        const QByteArray path = QFile::encodeName(dir_.path()) + '/' + nameBytes;
-        // Names that are not UTF-8 cannot go through QString; write them raw.
+        const QByteArray path = zelvora::PathBytes(media()) + '/' + nameBytes;
+        // Names that are not UTF-8 cannot go through QFile; write them raw.
         FILE* raw = std::fopen(path.constData(), "wb");
         EXPECT_NE(raw, nullptr) << path.constData();
         if (raw) {
             std::fwrite(content.constData(), 1, content.size(), raw);
             std::fclose(raw);
         }
-        return QFile::decodeName(path);
+        return zelvora::PathFromBytes(path);
     }
 
-    // Starts one player for each argument list, all at once, each with its
-    // own instance lock; lets them work a while and expects every one of them
-    // to be still running. They are stopped afterwards.
-    void expectKeepRunning(const QList<QStringList>& argumentLists)
+    // Each player gets a runtime folder of its own, and so a lock of its
+    // own: they all run at once, and none is the other's second instance.
+    void addEnvironment(QProcessEnvironment& env) override
     {
-        std::vector<std::unique_ptr<QProcess>> players;
-        for (const QStringList& arguments : argumentLists) {
-            auto player = std::make_unique<QProcess>();
-            const QString lockDir = dir_.filePath(QString("lock%1").arg(players.size()));
-            QDir().mkpath(lockDir);
-            QFile::setPermissions(lockDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            env.insert("TMPDIR", lockDir);
-            env.insert("XDG_RUNTIME_DIR", lockDir);
-            player->setProcessEnvironment(env);
-            player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            player->start(ZELVORA_PLAYER, arguments);
-            players.push_back(std::move(player));
-        }
-        QDeadlineTimer deadline(3000);
-        for (std::size_t i = 0; i < players.size(); ++i) {
-            QProcess& p = *players[i];
-            ASSERT_TRUE(p.waitForStarted(10000));
-            const bool ended = p.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
-            EXPECT_FALSE(ended)
-                << "the player ended (exit " << p.exitCode() << ", "
-                << (p.exitStatus() == QProcess::CrashExit ? "crash" : "normal") << ") for "
-                << argumentLists[int(i)].join(' ').toStdString();
-        }
-        for (auto& p : players) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
+        env.insert(QStringLiteral("TMPDIR"), lockFolder_);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockFolder_);
     }
 
-    QTemporaryDir dir_;
+    // Starts a player with `arguments` and expects its window to come up
+    // with the caption of the path they name, as a file manager's user
+    // would see it. The players before it stay running beneath it.
+    QProcess* expectNamesItsPath(const QString& name, const QStringList& arguments)
+    {
+        lockFolder_ = work_.filePath(QStringLiteral("tmp-") + name);
+        EXPECT_TRUE(QDir().mkpath(lockFolder_));
+        QFile::setPermissions(lockFolder_,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess* p = startPlayer(name, arguments);
+        const auto main = waitForWindow(p, kMainTitle);
+        EXPECT_TRUE(main) << "no main window" << logs();
+        if (!main)
+            return p;
+        const QString path = zelvora::MediaPathFromCommandLine(
+            zelvora::CommandLineText(arguments));
+        std::optional<int> ink;
+        EXPECT_TRUE(eventually([&] { return CaptionShows(*x_, main->id, path, ink); }))
+            << "caption ink " << ink.value_or(-1) << " px, the caption of "
+            << zelvora::PathBytes(path).toStdString() << " takes " << CaptionWidth(path);
+        return p;
+    }
+
+    QRandomGenerator noise_{kNoiseSeed};
+    QString lockFolder_;
 };
 
-TEST_F(BadMedia, PlayerKeepsRunning)
+TEST_F(BadMedia, PlayerNamesWhatItWasGivenAndKeepsRunning)
 {
+    SCOPED_TRACE("noise seed " + std::to_string(kNoiseSeed));
     const QByteArray text = "This is not music.\r\n";
     const QStringList cases = {
-        dir_.filePath("missing.mp3"),
+        media() + "/missing.mp3",
         make("empty.mp3", {}),
-        make("noise.mp3", randomBytes(64 * 1024)),
-        make("noise.wma", randomBytes(4096)),
+        make("noise.mp3", noise(64 * 1024)),
+        make("noise.wma", noise(4096)),
         make("notes.mp3", text),
-        make("clip.dat", randomBytes(10000)),
+        make("clip.dat", noise(10000)),
         make("a \"quoted\", odd name.mid", text),
-        make("歌曲 测试.wav", randomBytes(3000)),
+        make("歌曲 测试.wav", noise(3000)),
         make("latin1-\xE9\xE8.mp3", text),
         "http://127.0.0.1:9/stream.mp3",
         "file:///etc/hostname",
-        dir_.path() + "/",
-        "\"" + dir_.filePath("quoted missing.rm") + "\"",
+        media() + "/",
+        "\"" + media() + "/quoted missing.rm\"",
         "\"",
     };
     QList<QStringList> runs;
     for (const QString& path : cases)
         runs << QStringList{path};
     // Several arguments are joined into one path with spaces.
-    runs << QStringList{dir_.filePath("first part"), dir_.filePath("second.mp3")};
-    expectKeepRunning(runs);
+    runs << QStringList{media() + "/first part", media() + "/second.mp3"};
+
+    std::vector<std::pair<QProcess*, std::string>> players;
+    for (const QStringList& arguments : runs) {
+        const std::string given = zelvora::PathBytes(arguments.join(' ')).toStdString();
+        SCOPED_TRACE(given);
+        players.emplace_back(
+            expectNamesItsPath(QStringLiteral("player%1").arg(players.size()), arguments),
+            given);
+    }
+    // By now the first players have ticked, and tried to restart their
+    // media, for many seconds.
+    for (const auto& [p, given] : players) {
+        EXPECT_TRUE(stillRunning(p))
+            << "the player ended (exit " << p->exitCode() << ", "
+            << (p->exitStatus() == QProcess::CrashExit ? "crash" : "normal") << ") for "
+            << given << logs();
+    }
 }
 
 } // namespace
