@@ -53,7 +53,15 @@ bool groupHasMembers(qint64 group)
 
 Verdicts::Id Verdicts::expect(const QString& what, const QString& target)
 {
-    entries_.push_back({what, target, std::nullopt});
+    entries_.push_back({what, target, std::nullopt, std::nullopt});
+    return entries_.size() - 1;
+}
+
+Verdicts::Id Verdicts::expect(const QString& what, const Ceiling& ceiling)
+{
+    const QString target = (ceiling.strict ? QStringLiteral("< ") : QStringLiteral("<= "))
+        + amount(ceiling.limit, ceiling.decimals, ceiling.unit);
+    entries_.push_back({what, target, ceiling, std::nullopt});
     return entries_.size() - 1;
 }
 
@@ -83,18 +91,19 @@ void Verdicts::judge(Id id, const QString& measured, bool met)
     report(entries_.at(id), met ? Outcome::Met : Outcome::Missed, measured);
 }
 
-void Verdicts::atMost(Id id, std::optional<double> value, double limit, int decimals, const char* unit,
-                      bool strict)
+void Verdicts::atMost(Id id, std::optional<double> value)
 {
     if (!value) {
         notMeasured(id, QStringLiteral("no value"));
         return;
     }
+    Entry& e = entries_.at(id);
+    const Ceiling& c = e.ceiling.value();
     const double scale = limitScale();
     if (scale != 1.0)
-        entries_.at(id).target += QStringLiteral(" scaled by %1 (BENCH_LIMIT_SCALE)").arg(scale);
-    limit *= scale;
-    judge(id, amount(*value, decimals, unit), strict ? *value < limit : *value <= limit);
+        e.target += QStringLiteral(" scaled by %1 (BENCH_LIMIT_SCALE)").arg(scale);
+    const double limit = c.limit * scale;
+    judge(id, amount(*value, c.decimals, c.unit), c.strict ? *value < limit : *value <= limit);
 }
 
 void Verdicts::notMeasured(Id id, const QString& why)

@@ -26,9 +26,20 @@ public:
     using Id = std::size_t;
     enum class Outcome { Met, Missed, NotMeasured };
 
+    // A ceiling: a figure within it is met, shown with `decimals` decimals
+    // and its unit, as is the ceiling itself.
+    struct Ceiling {
+        double limit;
+        int decimals;
+        const char* unit;
+        bool strict = false; // below the limit, not at it
+    };
+
     // A target: `what` is measured and held to `target` (both as shown).
     // `what` must not hold " = ".
     Id expect(const QString& what, const QString& target);
+    // A figure held to a ceiling; judged by atMost.
+    Id expect(const QString& what, const Ceiling& ceiling);
     // A figure shown for reference, held to nothing; reported only when it
     // could not be measured.
     Id reference(const QString& what) { return expect(what, QString()); }
@@ -36,13 +47,11 @@ public:
     // The figure was measured as `measured` and `met` says whether it is
     // within its target.
     void judge(Id id, const QString& measured, bool met);
-    // A figure held to a ceiling: met when `value` <= `limit` (< when
-    // `strict`); not measured when there is no value. The environment
-    // variable BENCH_LIMIT_SCALE, when set, multiplies every such limit: 0
-    // makes each of them impossible, which shows that a benchmark says
-    // "missed".
-    void atMost(Id id, std::optional<double> value, double limit, int decimals, const char* unit,
-                bool strict = false);
+    // Judges a figure declared with a ceiling; not measured when there is no
+    // value. The environment variable BENCH_LIMIT_SCALE, when set, multiplies
+    // every ceiling: 0 makes each of them impossible, which shows that a
+    // benchmark says "missed".
+    void atMost(Id id, std::optional<double> value);
     void notMeasured(Id id, const QString& why);
     // Whether anything has been reported on `id` yet.
     bool decided(Id id) const { return entries_.at(id).outcome.has_value(); }
@@ -58,6 +67,7 @@ public:
 private:
     struct Entry {
         QString what, target;
+        std::optional<Ceiling> ceiling;
         std::optional<Outcome> outcome;
     };
     void report(Entry& e, Outcome outcome, const QString& measured);

@@ -589,13 +589,13 @@ int main(int argc, char** argv)
         ratioTargets.push_back(
             idleRow ? Verdicts::Id(-1)
                     : verdicts.expect(QStringLiteral("%1, median: ours / the best other's").arg(r.name),
-                                      QStringLiteral("<= %1").arg(soundRow ? kSoundRatioTarget : 1.0, 0, 'f', 1)));
+                                      Verdicts::Ceiling{soundRow ? kSoundRatioTarget : 1.0, 2, "x"}));
         ownTargets.push_back(
             idleRow ? verdicts.expect(QStringLiteral("%1, median: ours").arg(r.name),
-                                      QStringLiteral("<= %1 % of a core").arg(kIdleCpuTargetPercent, 0, 'f', 2))
+                                      Verdicts::Ceiling{kIdleCpuTargetPercent, 2, r.unit})
             : r.field == &Figures::cpuPercent
                 ? verdicts.expect(QStringLiteral("%1, median: ours").arg(r.name),
-                                  QStringLiteral("< %1 % of a core").arg(kCpuTargetPercent, 0, 'f', 1))
+                                  Verdicts::Ceiling{kCpuTargetPercent, 2, r.unit, true})
                 : Verdicts::Id(-1));
     }
     const auto cannot = [&](const QString& why) {
@@ -729,13 +729,9 @@ int main(int argc, char** argv)
         std::printf(" %10s\n", qPrintable(cell(ratio, 2)));
 
         if (ratioTargets[row] != Verdicts::Id(-1))
-            verdicts.atMost(ratioTargets[row], ratio, r.field == &Figures::soundMs ? kSoundRatioTarget : 1.0, 2,
-                            "x");
-        if (ownTargets[row] != Verdicts::Id(-1)) {
-            const bool strict = r.field == &Figures::cpuPercent;
-            verdicts.atMost(ownTargets[row], ourMedian, strict ? kCpuTargetPercent : kIdleCpuTargetPercent, 2,
-                            r.unit, strict);
-        }
+            verdicts.atMost(ratioTargets[row], ratio);
+        if (ownTargets[row] != Verdicts::Id(-1))
+            verdicts.atMost(ownTargets[row], ourMedian);
     }
     std::printf("\n");
     return verdicts.finish();

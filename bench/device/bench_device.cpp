@@ -52,6 +52,11 @@ double msSince(Clock::time_point start)
 }
 
 using zelvora::bench::median;
+using zelvora::bench::Verdicts;
+
+// Mp3's opens through the player's own sinks, at most.
+constexpr Verdicts::Ceiling kFirstOpen{40.0, 1, "ms", true};
+constexpr Verdicts::Ceiling kLaterOpen{10.0, 1, "ms", true};
 
 // Child: one open in a process that has not touched GStreamer yet. It prints
 // the time and keeps the medium open until its input ends, so that the
@@ -155,15 +160,15 @@ int main(int argc, char** argv)
     if (const qsizetype i = args.indexOf(QStringLiteral("--runs")); i > 0 && i + 1 < args.size())
         runs = std::max(1, args[i + 1].toInt());
 
-    zelvora::bench::Verdicts verdicts;
-    std::vector<std::pair<const char*, zelvora::bench::Verdicts::Id>> firstOpens;
+    Verdicts verdicts;
+    std::vector<std::pair<const char*, Verdicts::Id>> firstOpens;
     for (const char* sinks : {"fake", "auto", "player"}) {
         const QString what = QStringLiteral("first open of Mp3 in a fresh process, %1 sinks, median").arg(sinks);
-        firstOpens.emplace_back(sinks, sinks[0] == 'p' ? verdicts.expect(what, QStringLiteral("< 40 ms"))
+        firstOpens.emplace_back(sinks, sinks[0] == 'p' ? verdicts.expect(what, kFirstOpen)
                                                        : verdicts.reference(what));
     }
     const auto laterMp3 = verdicts.expect(QStringLiteral("later open of Mp3 in one process, warm, median"),
-                                          QStringLiteral("< 10 ms"));
+                                          kLaterOpen);
 
     // The children and this process play into the null output; they reach
     // it through PULSE_SERVER, set before GStreamer starts anywhere.
@@ -195,12 +200,12 @@ int main(int argc, char** argv)
     for (const auto& [sinks, id] : firstOpens) {
         const auto ms = firstOpenMedian(audio, mp3, sinks, runs, &error);
         std::printf("  %-12s %-6s %10s %10s\n", "Mp3", sinks,
-                    ms ? qPrintable(QString::number(*ms, 'f', 1)) : "-", sinks[0] == 'p' ? "40" : "-");
+                    ms ? qPrintable(QString::number(*ms, 'f', 1)) : "-", sinks[0] == 'p' ? qPrintable(QString::number(kFirstOpen.limit)) : "-");
         std::fflush(stdout);
         if (!ms)
             verdicts.notMeasured(id, error);
         else if (sinks[0] == 'p')
-            verdicts.atMost(id, ms, 40.0, 1, "ms", true);
+            verdicts.atMost(id, ms);
         else
             verdicts.judge(id, zelvora::bench::amount(*ms, 1, "ms"), true);
     }
@@ -212,11 +217,12 @@ int main(int argc, char** argv)
         const auto ms = laterOpenMedian(dev, m.file, 20);
         const bool isMp3 = m.name == QLatin1String("Mp3");
         std::printf("  %-12s %10s %10s\n", qPrintable(m.name),
-                    ms ? qPrintable(QString::number(*ms, 'f', 1)) : "-", isMp3 ? "10" : "-");
+                    ms ? qPrintable(QString::number(*ms, 'f', 1)) : "-",
+                    isMp3 ? qPrintable(QString::number(kLaterOpen.limit)) : "-");
         if (isMp3 && audio.streamsOf(QCoreApplication::applicationPid()).empty())
             verdicts.notMeasured(laterMp3, QStringLiteral("no stream on the sound server: a fake sink was used"));
         else if (isMp3)
-            verdicts.atMost(laterMp3, ms, 10.0, 1, "ms", true);
+            verdicts.atMost(laterMp3, ms);
         else if (!ms)
             verdicts.notMeasured(verdicts.reference(QStringLiteral("later open of %1 in one process").arg(m.name)),
                                  QStringLiteral("the device did not open it"));

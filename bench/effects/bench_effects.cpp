@@ -100,7 +100,7 @@ void benchSpiral(const QString& player, const QString& display, int windows, int
     for (size_t i = 0; i < percent.size(); ++i)
         std::printf("  window %zu    %6.2f\n", i + 1, percent[i]);
     std::printf("  median      %6.2f\n\n", m);
-    v.atMost(target, m, kSpiralCpuTargetPercent, 2, "% of a core");
+    v.atMost(target, m);
 }
 
 void benchSquares(int runs, Verdicts& v, Verdicts::Id figure)
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
 {
     Verdicts v;
     const auto spiral = v.expect(QStringLiteral("spiral running, window shown: player CPU, median"),
-                                 QStringLiteral("<= 0.40 % of a core"));
+                                 Verdicts::Ceiling{kSpiralCpuTargetPercent, 2, "% of a core"});
     const auto squares = v.reference(QStringLiteral("one squares run, window shown, warm, median"));
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_effects: needs an X server in DISPLAY; run it through bench/run\n");

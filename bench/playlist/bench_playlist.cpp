@@ -34,6 +34,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zelvora::bench::Verdicts;
+
+constexpr Verdicts::Ceiling kOpenMs{100.0, 1, "ms", true};
+constexpr Verdicts::Ceiling kWriteMs{50.0, 1, "ms", true};
+
+// A ceiling as the table shows it.
+QString shown(const Verdicts::Ceiling& c) { return QString::number(c.limit) + c.unit; }
 
 // The window needs a device to exist; nothing is played here.
 class SilentDevice final : public zelvora::MediaDevice {
@@ -84,10 +91,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     zelvora::bench::Verdicts verdicts;
     const auto openTarget = verdicts.expect(
-        QStringLiteral("read + playlist window on screen with every row, warm, median"), QStringLiteral("< 100 ms"));
+        QStringLiteral("read + playlist window on screen with every row, warm, median"),
+        kOpenMs);
     const auto readFigure = verdicts.reference(QStringLiteral("read into an empty list, warm, median"));
     const auto writeTarget =
-        verdicts.expect(QStringLiteral("write the whole list, warm, median"), QStringLiteral("< 50 ms"));
+        verdicts.expect(QStringLiteral("write the whole list, warm, median"),
+                        kWriteMs);
     const auto fail = [&](const char* why) {
         std::fprintf(stderr, "bench_playlist: %s\n", why);
         return verdicts.finish(QString::fromUtf8(why));
@@ -140,15 +149,15 @@ int main(int argc, char** argv)
     const double openMedian = open.median();
     const double writeMedian = write.median();
     std::printf("%-40s %7.1fms %7.1fms %9s\n", "read + playlist window on screen", openMedian,
-                open.p95(), "100ms");
+                open.p95(), qPrintable(shown(kOpenMs)));
     std::printf("%-40s %7.1fms %7.1fms %9s\n", "read into an empty list", read.median(),
                 read.p95(), "-");
     std::printf("%-40s %7.1fms %7.1fms %9s\n", "write the whole list", writeMedian, write.p95(),
-                "50ms");
+                qPrintable(shown(kWriteMs)));
     std::printf("file: %lld bytes, runs: %d\n", static_cast<long long>(QFileInfo(file).size()), runs);
-    verdicts.atMost(openTarget, openMedian, 100.0, 1, "ms", true);
+    verdicts.atMost(openTarget, openMedian);
     verdicts.judge(readFigure, zelvora::bench::amount(read.median(), 1, "ms"), true);
-    verdicts.atMost(writeTarget, writeMedian, 50.0, 1, "ms", true);
+    verdicts.atMost(writeTarget, writeMedian);
     zelvora::DiscardWindows();
     return verdicts.finish();
 }

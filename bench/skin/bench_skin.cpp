@@ -15,6 +15,12 @@
 #include "BenchSupport.h"
 #include "app/Skin.h"
 
+namespace {
+
+constexpr zelvora::bench::Verdicts::Ceiling kShapeUs{1000.0, 1, "us", true};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     int runs = 1000;
@@ -24,7 +30,7 @@ int main(int argc, char** argv)
     }
     zelvora::bench::Verdicts verdicts;
     const auto target = verdicts.expect(QStringLiteral("cutting the main window's shape, warm, median"),
-                                        QStringLiteral("< 1000 us"));
+                                        kShapeUs);
     const QImage skin = zelvora::LoadSkinBitmap();
     if (skin.isNull()) {
         std::fprintf(stderr, "bench_skin: the skin did not load\n");
@@ -46,10 +52,11 @@ int main(int argc, char** argv)
     const double median = us[us.size() / 2];
     const double p95 = us[std::min(us.size() - 1, us.size() * 95 / 100)];
     std::printf("%-28s %10s %10s %10s\n", "measure (warm)", "median", "p95", "target");
-    std::printf("%-28s %8.1fus %8.1fus %8s\n", "MakeSkinRegion (skin 101)", median, p95, "1000us");
+    std::printf("%-28s %8.1fus %8.1fus %8s\n", "MakeSkinRegion (skin 101)", median, p95,
+                qPrintable(QString::number(kShapeUs.limit) + kShapeUs.unit));
     std::printf("region rectangles: %zu, runs timed: %d\n", rects, runs);
     if (rects == 0)
         verdicts.notMeasured(target, QStringLiteral("the skin gave no region"));
-    verdicts.atMost(target, median, 1000.0, 1, "us", true);
+    verdicts.atMost(target, median);
     return verdicts.finish();
 }

@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     Verdicts v;
     const auto rssTarget = v.expect(QStringLiteral("RSS after the first minute, furthest from its value at 60 s"),
-                                    QStringLiteral("<= %1 %").arg(100 * kRssBand));
+                                    Verdicts::Ceiling{100 * kRssBand, 1, "%"});
     const auto movingTarget = v.expect(QStringLiteral("minutes without a new track"), QStringLiteral("none"));
     const auto aliveTarget = v.expect(QStringLiteral("the player alive to the end"), QStringLiteral("yes"));
     const auto exitTarget = v.expect(QStringLiteral("ends normally on SIGTERM"), QStringLiteral("yes"));
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     std::printf("  %-34s %10.3f MiB/min\n", "RSS slope after 60 s", slope);
     std::printf("  %-34s %10zu (minutes with none: %d)\n", "playback streams seen", streams.size(), quietMinutes);
     std::printf("  %-34s %10d (%d refused)\n\n", "effects clicks", clicks, failedClicks);
-    v.atMost(rssTarget, furthest, 100 * kRssBand, 1, "%");
+    v.atMost(rssTarget, furthest);
     v.judge(movingTarget, QString::number(quietMinutes), alive && quietMinutes == 0);
     std::printf("\n");
     if (!alive || !cleanExit)

@@ -129,7 +129,7 @@ void benchStartup(const Bench& b, XWatcher& x, int runs, Verdicts& v, Verdicts::
     std::printf("  %-10s %10.1f\n", "median", median);
     std::printf("  %-10s %10.1f\n", "p90", percentile(ms, 0.9));
     std::printf("  %-10s %10.1f\n", "max", *std::max_element(ms.begin(), ms.end()));
-    v.atMost(target, median, kStartupTargetMs, 1, "ms", true);
+    v.atMost(target, median);
     std::printf("\n");
 }
 
@@ -214,7 +214,7 @@ void benchMemory(const Bench& b, XWatcher& x, zelvora::audio::NullAudioServer& a
     else if (!playing->streaming)
         v.notMeasured(target, QStringLiteral("no stream of it ran on the sound server: it did not play there"));
     else
-        v.atMost(target, mib(playing->rss), kRssTargetMiB, 1, "MiB", true);
+        v.atMost(target, mib(playing->rss));
 }
 
 } // namespace
@@ -246,11 +246,12 @@ int main(int argc, char** argv)
 
     Verdicts v;
     const auto startupTarget = v.expect(
-        QStringLiteral("start-up to main window mapped, warm, median of %1").arg(runs), QStringLiteral("< 80 ms"));
+        QStringLiteral("start-up to main window mapped, warm, median of %1").arg(runs),
+        Verdicts::Ceiling{kStartupTargetMs, 1, "ms", true});
     const bool memory = !cli.isSet(skipMemOpt);
     const Verdicts::Id memoryTarget =
         memory ? v.expect(QStringLiteral("VmRSS after %1 s playing an mp3 into the sound server").arg(settle),
-                          QStringLiteral("< 60 MiB"))
+                          Verdicts::Ceiling{kRssTargetMiB, 1, "MiB", true})
                : 0;
 
     QTemporaryDir scratch;

@@ -10,8 +10,9 @@ class PathListModel;
 // A list of paths kept in the order they were added, with one selected row
 // at most. Each row is kept as given, byte for byte (see PathFromBytes), and
 // shown with what cannot be decoded replaced. It holds at most kMaxRows rows
-// (the count is 16-bit); further rows are refused. Besides the view's own events it reports every button
-// release, every double-click (on a row or not) and file drops.
+// (the count is 16-bit); further rows are refused. Besides the view's own
+// events it reports every button release, every double-click (on a row or
+// not) and file drops.
 class ListBox : public QListView {
     Q_OBJECT
 public:
