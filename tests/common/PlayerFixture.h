@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         for (auto& p : players_)
-            EndPlayer(*p, "a player", logs());
+            EndPlayer(*p, "a player", [this] { return logs(); });
         players_.clear();
         x_.reset();
         fakes::RemoveTree(work_.path());
