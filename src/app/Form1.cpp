@@ -70,11 +70,9 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
 
     device_ = device.release();
     device_->setParent(this);
-    connect(device_, &MediaDevice::prevClick, this, &Form1::DevicePrev);
-    connect(device_, &MediaDevice::playClick, this, &Form1::DevicePlay);
-    connect(device_, &MediaDevice::pauseClick, this, &Form1::DevicePause);
-    connect(device_, &MediaDevice::stopClick, this, &Form1::DeviceStop);
-    connect(device_, &MediaDevice::statusUpdate, this, &Form1::statusTick);
+    statusTicks_ = new QTimer(this);
+    statusTicks_->setTimerType(Qt::PreciseTimer);
+    connect(statusTicks_, &QTimer::timeout, this, &Form1::statusTick);
     setAcceptDrops(true);
 
     drag_ = new WindowDrag(this);
@@ -317,7 +315,7 @@ void Form1::dockSideWindows()
 // step would close the new playlist and write it out empty over the saved one.
 void Form1::closing()
 {
-    disconnect(device_, &MediaDevice::statusUpdate, this, &Form1::statusTick);
+    statusTicks_->stop();
     deleteTrayIcon();
 }
 
@@ -514,17 +512,18 @@ void Form1::OpenMuiscFolder() { zelvora::OpenMuiscFolder(); }
 void Form1::xOpen()
 {
     RestartAtEnd = false;
-    const int ticking = device_->statusInterval();
-    device_->setStatusInterval(0);
+    const bool ticking = statusTicks_->isActive();
+    statusTicks_->stop();
     const QString chosen = services().chooseMediaFile(
         this, QString::fromLatin1(kOpenDialogFilter), kOpenDialogFilterIndex);
     if (chosen.isEmpty()) {
         // Cancel leaves the medium and its caption alone.
-        device_->setStatusInterval(ticking);
+        if (ticking)
+            statusTicks_->start();
         return;
     }
     OpenMedia(*device_, chosen);
-    ShowNowPlaying(*device_, *lblFilename_);
+    ShowNowPlaying(*device_, *lblFilename_, *statusTicks_);
 }
 
 void Form1::XSilent()
@@ -532,18 +531,18 @@ void Form1::XSilent()
     // isHidden, not isVisible: the mark keeps its state while the window
     // itself is hidden in the tray.
     if (!line3_->isHidden()) {
-        device_->setSilent(false);
+        device_->setMuted(false);
         line3_->hide();
     } else {
-        device_->setSilent(true);
+        device_->setMuted(true);
         line3_->show();
     }
 }
 
-void Form1::DevicePrev(short) { device_->Command(QStringLiteral("prev")); }
-void Form1::DevicePlay(short) { device_->Command(QStringLiteral("play")); }
-void Form1::DevicePause(short) { device_->Command(QStringLiteral("pause")); }
-void Form1::DeviceStop(short) { device_->Command(QStringLiteral("stop")); }
+void Form1::DevicePrev(short) { device_->prev(); }
+void Form1::DevicePlay(short) { device_->play(); }
+void Form1::DevicePause(short) { device_->pause(); }
+void Form1::DeviceStop(short) { device_->stop(); }
 
 void Form1::statusTick()
 {
@@ -601,9 +600,8 @@ void Form1::seekOnRelease(Qt::MouseButton button, QPointF pos)
 {
     if (button != Qt::LeftButton)
         return;
-    device_->setTo(SeekTargetMs(pos.x() * kTwipsPerPixel, device_->length()));
-    device_->Command(QStringLiteral("seek"));
-    device_->Command(QStringLiteral("play"));
+    device_->seek(SeekTargetMs(pos.x() * kTwipsPerPixel, device_->length()));
+    device_->play();
 }
 
 } // namespace zelvora

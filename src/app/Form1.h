@@ -42,6 +42,7 @@ public:
     void applySkin(const QImage& skin);
 
     MediaDevice& MMControl1() { return *device_; }
+    QTimer& statusTicks() { return *statusTicks_; }
     PictureBox& picMainSkin() { return *picMainSkin_; }
     PictureBox& Picture1() { return *picture1_; }
     Label& Label1(int index) { return *hotSpots_.at(index); }
@@ -192,6 +193,7 @@ private:
     WindowDrag* drag_;
     PacedTimer* timer2_;
     QTimer* timer3_;
+    QTimer* statusTicks_;
     RaySpiral spiral_;
     bool squaresRunning_ = false;
     bool minimised_ = false;

@@ -41,13 +41,13 @@ void OpenMedia(const QString& path) { OpenMedia(form1().MMControl1(), path); }
 void ShowNowPlaying()
 {
     Form1& f = form1();
-    ShowNowPlaying(f.MMControl1(), f.Lblfilename());
+    ShowNowPlaying(f.MMControl1(), f.Lblfilename(), f.statusTicks());
 }
 
 void Main(const QString& commandLineText)
 {
-    // The first touch of the device brings the main window into being.
-    form1().MMControl1().setStartupSwitch(true);
+    // The main window comes into being first, whatever follows.
+    form1();
     if (!commandLineText.isEmpty()) {
         const QString path = MediaPathFromCommandLine(commandLineText);
         form1().show();

@@ -790,7 +790,7 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
 
 GstMediaDevice::~GstMediaDevice() = default;
 
-qint32 GstMediaDevice::length()
+qint32 GstMediaDevice::length() const
 {
     Engine& e = *engine_;
     e.drain();
@@ -801,7 +801,7 @@ qint32 GstMediaDevice::length()
     return toMs(e.length);
 }
 
-qint32 GstMediaDevice::position()
+qint32 GstMediaDevice::position() const
 {
     Engine& e = *engine_;
     e.drain();
@@ -827,7 +827,7 @@ qint32 GstMediaDevice::position()
 
 bool GstMediaDevice::isOpen() const { return engine_->open; }
 
-bool GstMediaDevice::atEnd()
+bool GstMediaDevice::atEnd() const
 {
     engine_->drain();
     return engine_->open && engine_->ended;
@@ -857,79 +857,104 @@ QString GstMediaDevice::synthSoundFont() const
     return result;
 }
 
-void GstMediaDevice::doClose()
+// Until the engine reports on its own, the state is read back after every
+// command.
+void GstMediaDevice::reportState()
+{
+    const Engine& e = *engine_;
+    if (!e.open)
+        setState(State::Closed);
+    else if (e.playing())
+        setState(State::Playing);
+    else
+        setState(State::Paused);
+}
+
+void GstMediaDevice::close()
 {
     if (engine_->open)
         engine_->reset();
+    reportState();
 }
 
-void GstMediaDevice::doOpen()
+void GstMediaDevice::open(const QString& path)
 {
-    const QByteArray file = PathBytes(FileName());
+    close();
+    setFileName(path);
+    const QByteArray file = PathBytes(path);
     // A device with the real outputs that has not opened anything yet takes
     // over the medium opened ahead, if it is this one, with the mute it has.
     const bool fresh = !engine_->playbin && engine_->sinks.audio == SinkChoice::Audio::Auto
         && engine_->sinks.video == SinkChoice::Video::Auto;
     if (fresh) {
         if (std::unique_ptr<Engine> ahead = takeHeadStart(file)) {
-            const bool muted = engine_->muted;
             engine_ = std::move(ahead);
-            applySilent(muted);
-            if (engine_->open)
+            setMuted(muted());
+            if (engine_->open) {
+                reportState();
                 return;
+            }
         }
     }
     engine_->openPath(file);
+    reportState();
+    if (!engine_->open)
+        emit failed(QStringLiteral("cannot open"));
 }
 
-void GstMediaDevice::doPlay()
+void GstMediaDevice::play()
 {
     Engine& e = *engine_;
-    if (!e.ready())
-        return;
-    if (e.ended)
-        e.seekTo(0, true);
-    if (e.open)
-        e.play();
+    if (e.ready()) {
+        if (e.ended)
+            e.seekTo(0, true);
+        if (e.open)
+            e.play();
+    }
+    reportState();
 }
 
-void GstMediaDevice::doPause()
+void GstMediaDevice::pause()
 {
     Engine& e = *engine_;
     if (e.ready())
         e.pause();
+    reportState();
 }
 
-void GstMediaDevice::doStop()
+void GstMediaDevice::stop()
 {
     Engine& e = *engine_;
     if (e.ready() && e.pause())
         e.seekTo(0, false);
+    reportState();
 }
 
-void GstMediaDevice::doPrev()
+void GstMediaDevice::prev()
 {
     Engine& e = *engine_;
     // A medium that has ended waits at the beginning for "play".
-    if (!e.ready() || (e.ended && !e.pause()))
-        return;
-    e.seekTo(0, e.playing());
+    if (e.ready() && !(e.ended && !e.pause()))
+        e.seekTo(0, e.playing());
+    reportState();
 }
 
-void GstMediaDevice::doSeek()
+void GstMediaDevice::seek(qint32 ms)
 {
     Engine& e = *engine_;
-    if (!e.ready() || (e.ended && !e.pause()))
-        return;
-    const qint64 to = std::max<qint64>(To(), 0);
-    e.seekTo(static_cast<GstClockTime>(to) * GST_MSECOND, true);
+    if (e.ready() && !(e.ended && !e.pause())) {
+        const qint64 to = std::max<qint64>(ms, 0);
+        e.seekTo(static_cast<GstClockTime>(to) * GST_MSECOND, true);
+    }
+    reportState();
 }
 
-void GstMediaDevice::applySilent(bool silent)
+void GstMediaDevice::setMuted(bool muted)
 {
-    engine_->muted = silent;
+    setMutedFlag(muted);
+    engine_->muted = muted;
     if (engine_->playbin)
-        g_object_set(engine_->playbin, "mute", silent ? TRUE : FALSE, nullptr);
+        g_object_set(engine_->playbin, "mute", muted ? TRUE : FALSE, nullptr);
 }
 
 } // namespace zelvora::platform

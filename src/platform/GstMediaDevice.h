@@ -32,14 +32,23 @@ public:
     explicit GstMediaDevice(SinkChoice sinks = {}, QObject* parent = nullptr);
     ~GstMediaDevice() override;
 
-    qint32 length() override;
-    qint32 position() override;
+    void open(const QString& path) override;
+    void close() override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void prev() override;
+    void seek(qint32 ms) override;
+    void setMuted(bool muted) override;
+
+    qint32 length() const override;
+    qint32 position() const override;
 
     // Whether a medium is open now (a failed "open" leaves the device closed).
     bool isOpen() const;
 
     // Whether the open medium has played to its end (and holds there).
-    bool atEnd();
+    bool atEnd() const;
 
     // Read back from the engine itself, for checks and diagnostics.
     // Whether the engine's output is muted now (false before the first open).
@@ -48,21 +57,13 @@ public:
     // when the open medium is not MIDI.
     QString synthSoundFont() const;
 
-protected:
-    void doClose() override;
-    void doOpen() override;
-    void doPlay() override;
-    void doPause() override;
-    void doStop() override;
-    void doPrev() override;
-    void doSeek() override;
-    void applySilent(bool silent) override;
-
 public:
     // What the device drives; it is only named here.
     struct Engine;
 
 private:
+    void reportState();
+
     std::unique_ptr<Engine> engine_;
 };
 

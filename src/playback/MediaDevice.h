@@ -2,82 +2,71 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 namespace zelvora {
 
-// The player's one media device. The program writes command words and a few
-// properties and reads back the length and position; it never asks whether a
-// command worked. Subclasses supply the engine; this class keeps the written
-// properties and raises the status event.
+// The player's one media device. Every command returns at once: what the
+// engine makes of it arrives later, as a change of state, a new position, an
+// end or a failure. A command given while a medium is still being opened
+// applies when the open completes; one that cannot apply changes nothing.
 class MediaDevice : public QObject {
     Q_OBJECT
 public:
+    enum class State {
+        Closed,  // nothing open: a failed open ends here too
+        Opening, // an open is under way
+        Stopped, // open and at rest (after the open, "stop", or the end)
+        Playing,
+        Paused,
+    };
+    Q_ENUM(State)
+
     explicit MediaDevice(QObject* parent = nullptr);
     ~MediaDevice() override;
 
-    // "close", "open", "play", "pause", "stop", "prev" or "seek". Runs at once;
-    // an unknown word or a command that fails changes nothing and raises nothing.
-    void Command(const QString& word);
+    // Closes whatever is open and starts opening `path`, at rest at its start.
+    virtual void open(const QString& path) = 0;
+    virtual void close() = 0;
+    virtual void play() = 0;
+    // Holds the medium where it is.
+    virtual void pause() = 0;
+    // Holds the medium and goes back to its start.
+    virtual void stop() = 0;
+    // Back to the start; playing goes on playing.
+    virtual void prev() = 0;
+    // To `ms` from the start (clamped to the medium); playing goes on playing.
+    virtual void seek(qint32 ms) = 0;
+    // True: the medium goes on playing without sound. Kept across opens.
+    virtual void setMuted(bool muted) = 0;
 
-    // "mpegvideo", "avivideo" or "" (choose by content). Kept for inspection;
-    // the engine picks its decoders from the file itself.
-    void setDeviceType(const QString& type) { deviceType_ = type; }
-    QString deviceType() const { return deviceType_; }
+    // Milliseconds, from the last values the engine reported; both read 0
+    // while nothing is open. Reading never waits for the engine.
+    virtual qint32 length() const = 0;
+    virtual qint32 position() const = 0;
 
-    void setFileName(const QString& path) { fileName_ = path; }
-    QString FileName() const { return fileName_; }
-
-    // Target of the next "seek", in milliseconds.
-    void setTo(qint32 ms) { to_ = ms; }
-    qint32 To() const { return to_; }
-
-    // Milliseconds; both read 0 while nothing is open.
-    virtual qint32 length() = 0;
-    virtual qint32 position() = 0;
-
-    // True: the medium goes on playing without sound.
-    void setSilent(bool silent);
-    bool silent() const { return silent_; }
-
-    // Milliseconds between status events; 0 means none. Starts at 0.
-    void setStatusInterval(int ms);
-    int statusInterval() const { return statusInterval_; }
-
-    void setStartupSwitch(bool on) { startupSwitch_ = on; }
-    bool startupSwitch() const { return startupSwitch_; }
-    void setPreOpenSwitch(bool on) { preOpenSwitch_ = on; }
-    bool preOpenSwitch() const { return preOpenSwitch_; }
+    State state() const { return state_; }
+    bool muted() const { return muted_; }
+    // The medium last asked to open; empty before the first open.
+    const QString& fileName() const { return fileName_; }
 
 signals:
-    // The device's own transport buttons. The player keeps them out of sight,
-    // but binds them like any other device.
-    void prevClick(short cancel);
-    void playClick(short cancel);
-    void pauseClick(short cancel);
-    void stopClick(short cancel);
-    // Raised every status interval.
-    void statusUpdate();
+    void stateChanged(zelvora::MediaDevice::State state);
+    // A new length or position, in milliseconds.
+    void positionChanged(qint32 positionMs, qint32 lengthMs);
+    // The open medium played to its end and holds there.
+    void ended();
+    // An open failed, or the open medium broke; the reason is for logs.
+    void failed(const QString& reason);
 
 protected:
-    virtual void doClose() = 0;
-    virtual void doOpen() = 0;
-    virtual void doPlay() = 0;
-    virtual void doPause() = 0;
-    virtual void doStop() = 0;
-    virtual void doPrev() = 0;
-    virtual void doSeek() = 0;
-    virtual void applySilent(bool silent) = 0;
+    void setState(State state);
+    void setFileName(const QString& path) { fileName_ = path; }
+    void setMutedFlag(bool muted) { muted_ = muted; }
 
 private:
-    QString deviceType_;
+    State state_ = State::Closed;
     QString fileName_;
-    qint32 to_ = 0;
-    bool silent_ = false;
-    int statusInterval_ = 0;
-    bool startupSwitch_ = false;
-    bool preOpenSwitch_ = false;
-    QTimer statusTimer_;
+    bool muted_ = false;
 };
 
 } // namespace zelvora

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTimer>
 
 #include "app/FileNames.h"
 #include "playback/MediaDevice.h"
@@ -20,12 +21,8 @@ QString DeviceTypeFor(const QString& path)
 
 void OpenMedia(MediaDevice& device, const QString& path)
 {
-    device.Command(QStringLiteral("close"));
-    device.setDeviceType(DeviceTypeFor(path));
-    device.setFileName(path);
-    device.setPreOpenSwitch(true);
-    device.Command(QStringLiteral("open"));
-    device.Command(QStringLiteral("play"));
+    device.open(path);
+    device.play();
 }
 
 QString NowPlayingCaption(const QString& fileName)
@@ -34,11 +31,11 @@ QString NowPlayingCaption(const QString& fileName)
     return ShownPath(fileName.mid(slash + 1)) + QStringLiteral("   正在播放");
 }
 
-void ShowNowPlaying(MediaDevice& device, QLabel& caption)
+void ShowNowPlaying(MediaDevice& device, QLabel& caption, QTimer& statusTicks)
 {
-    caption.setText(NowPlayingCaption(device.FileName()));
+    caption.setText(NowPlayingCaption(device.fileName()));
     caption.adjustSize();
-    device.setStatusInterval(kStatusIntervalMs);
+    statusTicks.start(kStatusIntervalMs);
 }
 
 } // namespace zelvora

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QTimer;
 
 namespace zelvora {
 
@@ -22,7 +23,7 @@ void OpenMedia(MediaDevice& device, const QString& path);
 QString NowPlayingCaption(const QString& fileName);
 
 // Publishes the open medium's name in `caption` and starts the status ticks.
-void ShowNowPlaying(MediaDevice& device, QLabel& caption);
+void ShowNowPlaying(MediaDevice& device, QLabel& caption, QTimer& statusTicks);
 
 // Status interval while a medium is published, in milliseconds.
 inline constexpr int kStatusIntervalMs = 50;

@@ -6,34 +6,49 @@
 
 namespace zelvora::fakes {
 
-// A media device that plays nothing and remembers every command word, with
-// the file name and device type an "open" saw. Length and position are
-// whatever the test sets.
+// A media device that plays nothing and remembers every command, with the
+// file an open saw. Length and position are whatever the test sets; every
+// command takes effect at once.
 class FakeMediaDevice final : public MediaDevice {
 public:
     QStringList commands;
     QString openedFile;
-    QString openedType;
     qint32 fakeLength = 0;
     qint32 fakePosition = 0;
 
-    qint32 length() override { return fakeLength; }
-    qint32 position() override { return fakePosition; }
+    qint32 length() const override { return fakeLength; }
+    qint32 position() const override { return fakePosition; }
 
-protected:
-    void doClose() override { commands << QStringLiteral("close"); }
-    void doOpen() override
+    void open(const QString& path) override
     {
+        close();
         commands << QStringLiteral("open");
-        openedFile = FileName();
-        openedType = deviceType();
+        setFileName(path);
+        openedFile = path;
+        setState(State::Stopped);
     }
-    void doPlay() override { commands << QStringLiteral("play"); }
-    void doPause() override { commands << QStringLiteral("pause"); }
-    void doStop() override { commands << QStringLiteral("stop"); }
-    void doPrev() override { commands << QStringLiteral("prev"); }
-    void doSeek() override { commands << QStringLiteral("seek %1").arg(To()); }
-    void applySilent(bool) override {}
+    void close() override
+    {
+        commands << QStringLiteral("close");
+        setState(State::Closed);
+    }
+    void play() override { record(QStringLiteral("play"), State::Playing); }
+    void pause() override { record(QStringLiteral("pause"), State::Paused); }
+    void stop() override { record(QStringLiteral("stop"), State::Stopped); }
+    void prev() override { commands << QStringLiteral("prev"); }
+    void seek(qint32 ms) override { commands << QStringLiteral("seek %1").arg(ms); }
+    void setMuted(bool muted) override { setMutedFlag(muted); }
+
+    // Lets a test hold the device in an open that has not completed.
+    using MediaDevice::setState;
+
+private:
+    void record(const QString& word, State state)
+    {
+        commands << word;
+        if (this->state() != State::Closed)
+            setState(state);
+    }
 };
 
 } // namespace zelvora::fakes
