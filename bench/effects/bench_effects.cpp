@@ -27,14 +27,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "BenchSupport.h"
-#include "NullAudio.h"
-#include "XScreen.h"
+#include "app/DesktopServices.h"
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "app/Services.h"
+#include "base/Services.h"
+#include "BenchSupport.h"
 #include "common/FakeMediaDevice.h"
+#include "NullAudio.h"
 #include "platform/Process.h"
+#include "XScreen.h"
 
 using namespace std::chrono_literals;
 using zelvora::bench::cpuSeconds;
@@ -107,7 +108,8 @@ void benchSquares(int runs, Verdicts& v, Verdicts::Id figure)
 {
     using namespace zelvora;
     QTemporaryDir folder;
-    services().makeMediaDevice = [] { return std::make_unique<fakes::FakeMediaDevice>(); };
+    InstallDesktopServices();
+    mediaDeviceMaker() = [] { return std::make_unique<fakes::FakeMediaDevice>(); };
     services().programFolder = [&folder] { return folder.path(); };
     Form1& f = form1();
     f.show();

@@ -22,14 +22,17 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include "BenchSupport.h"
+#include "app/DesktopServices.h"
 #include "app/Form1.h"
-#include "app/ListBox.h"
 #include "app/Program.h"
-#include "app/Services.h"
+#include "app/SideWindows.h"
+#include "base/Services.h"
+#include "BenchSupport.h"
 #include "playback/MediaDevice.h"
 #include "playlist/Form4.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
+#include "ui/ListBox.h"
 
 namespace {
 
@@ -42,21 +45,19 @@ constexpr Verdicts::Ceiling kWriteMs{50.0, 1, "ms", true};
 // A ceiling as the table shows it.
 QString shown(const Verdicts::Ceiling& c) { return QString::number(c.limit) + c.unit; }
 
-// The window needs a device to exist; nothing is played here.
+// The program needs a device; nothing is played here.
 class SilentDevice final : public zelvora::MediaDevice {
 public:
-    qint32 length() override { return 0; }
-    qint32 position() override { return 0; }
-
-protected:
-    void doClose() override {}
-    void doOpen() override {}
-    void doPlay() override {}
-    void doPause() override {}
-    void doStop() override {}
-    void doPrev() override {}
-    void doSeek() override {}
-    void applySilent(bool) override {}
+    qint32 length() const override { return 0; }
+    qint32 position() const override { return 0; }
+    void open(const QString&) override {}
+    void close() override {}
+    void play() override {}
+    void pause() override {}
+    void stop() override {}
+    void prev() override {}
+    void seek(qint32) override {}
+    void setMuted(bool) override {}
 };
 
 struct Figures {
@@ -104,8 +105,9 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return fail("no temporary folder");
+    zelvora::InstallDesktopServices();
     zelvora::services().programFolder = [&] { return folder.path(); };
-    zelvora::services().makeMediaDevice = [] { return std::make_unique<SilentDevice>(); };
+    zelvora::mediaDeviceMaker() = [] { return std::make_unique<SilentDevice>(); };
 
     QStringList entries;
     for (int i = 0; i < zelvora::kMaxPlaylistEntries; ++i)
@@ -121,7 +123,9 @@ int main(int argc, char** argv)
 
     Figures open, read, write;
     for (int i = 0; i < runs; ++i) {
+        // Each run reads the file afresh, as a playlist not yet in use does.
         zelvora::DiscardPlaylistWindow();
+        zelvora::playlist().close();
         QCoreApplication::processEvents();
 
         auto start = Clock::now();

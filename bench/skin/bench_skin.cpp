@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "app/Skin.h"
+#include "ui/Skin.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include <QTemporaryDir>
 
 #include "BenchSupport.h"
+#include "device/TestMedia.h"
 #include "HotSpots.h"
 #include "NullAudio.h"
-#include "XScreen.h"
-#include "device/TestMedia.h"
 #include "playlist/PlaylistFile.h"
+#include "XScreen.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;

@@ -5,12 +5,12 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/Colours.h"
-#include "app/Fonts.h"
-#include "app/Label.h"
-#include "app/Services.h"
-#include "app/Skin.h"
-#include "app/Twips.h"
+#include "base/Services.h"
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/Skin.h"
+#include "ui/Twips.h"
 
 namespace zelvora {
 

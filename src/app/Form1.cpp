@@ -16,30 +16,26 @@
 #include <QTimer>
 
 #include "about/frmAbout.h"
-#include "app/Colours.h"
-#include "app/FileDrops.h"
-#include "app/Fonts.h"
 #include "app/Form2.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
-#include "app/LineShape.h"
-#include "app/PictureBox.h"
 #include "app/Program.h"
-#include "app/Random.h"
-#include "app/Services.h"
-#include "app/Skin.h"
-#include "app/TimerSwitch.h"
-#include "app/Twips.h"
-#include "app/WindowDrag.h"
+#include "app/SideWindows.h"
+#include "base/Random.h"
+#include "base/Services.h"
+#include "base/TimerSwitch.h"
 #include "effects/ConvergingSquares.h"
 #include "effects/Form5.h"
-#include "folder/Form3.h"
-#include "playback/MediaDevice.h"
-#include "playback/StatusTick.h"
-#include "playback/Transport.h"
-#include "platform/TaskList.h"
 #include "platform/TrayIcon.h"
-#include "playlist/Form4.h"
+#include "playback/Player.h"
+#include "playback/StatusTick.h"
+#include "ui/Colours.h"
+#include "ui/FileDrops.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/LineShape.h"
+#include "ui/PictureBox.h"
+#include "ui/Skin.h"
+#include "ui/Twips.h"
+#include "ui/WindowDrag.h"
 
 namespace zelvora {
 
@@ -57,8 +53,8 @@ constexpr int kSquaresYieldMs = 5;
 
 } // namespace
 
-Form1::Form1(std::unique_ptr<MediaDevice> device)
-    : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
+Form1::Form1(Player& player)
+    : Window(nullptr, Qt::Window | Qt::FramelessWindowHint), player_(player)
 {
     setWindowTitle(QStringLiteral("ZelvoraPlayer"));
     setWindowIcon(ProgramIcon());
@@ -68,15 +64,12 @@ Form1::Form1(std::unique_ptr<MediaDevice> device)
     setMouseTracking(true);
     setFont(SongFont(12));
 
-    device_ = device.release();
-    device_->setParent(this);
-    statusTicks_ = new QTimer(this);
-    statusTicks_->setTimerType(Qt::PreciseTimer);
-    connect(statusTicks_, &QTimer::timeout, this, &Form1::statusTick);
+    connect(&player_, &Player::nowPlaying, this, &Form1::showNowPlaying);
+    connect(&player_, &Player::status, this, &Form1::showStatus);
     setAcceptDrops(true);
 
     drag_ = new WindowDrag(this);
-    connect(drag_, &WindowDrag::finished, this, &Form1::dockSideWindows);
+    connect(drag_, &WindowDrag::finished, this, &DockSideWindows);
 
     createControls();
 
@@ -162,10 +155,11 @@ void Form1::createControls()
 void Form1::createHotSpots()
 {
     for (int i = 0; i < kHotSpots; ++i) {
-        const auto& t = kHotSpotTwips[i];
+        const HotSpot& h = kHotSpotTable[i];
+        const auto& t = h.twips;
         auto* spot = new Label(this, QStringLiteral("Label1_%1").arg(i),
                                PxRect(t[0], t[1], t[2], t[3]));
-        connect(spot, &Label::clicked, this, [this, i] { runHotSpot(i); });
+        connect(spot, &Label::clicked, this, h.action);
         connect(spot, &Label::mouseMoved, this, [this, i] { frameHotSpot(i); });
         hotSpots_[i] = spot;
     }
@@ -179,7 +173,7 @@ void Form1::load()
     seedEffects();
     centreOnScreen();
     line3_->hide();
-    RestartAtEnd = false;
+    player_.setRestartAtEnd(false);
     NotOnTop = true;
 }
 
@@ -208,10 +202,8 @@ void Form1::closeSideWindows()
 {
     if (frmAbout* window = aboutIfExists())
         window->close();
-    if (Form3* folder = form3IfExists())
-        folder->close();
-    if (Form4* playlist = form4IfExists())
-        playlist->close();
+    CloseFolderWindow();
+    ClosePlaylist();
 }
 
 void Form1::centreOnScreen()
@@ -235,8 +227,9 @@ void Form1::paintEvent(QPaintEvent* event)
 void Form1::addTrayIcon()
 {
     if (!tray_) {
-        tray_ = new platform::TrayIcon(this, windowIcon(), QStringLiteral("泽沃播放器"),
-                                       [this](int message) { trayMouseMessage(message); });
+        tray_ = new platform::TrayIcon(
+            this, windowIcon(), QStringLiteral("泽沃播放器"),
+            [this](platform::TrayMessage message) { trayMouseMessage(message); });
     }
     tray_->add();
 }
@@ -249,24 +242,18 @@ void Form1::deleteTrayIcon()
 
 bool Form1::trayIconShown() const { return tray_ && tray_->shown(); }
 
-// A move over the window's own surface, where no control lies. Its x is at
-// most the window's width, far below any tray message's number, so no move
-// of the pointer is ever taken for one.
+// A move over the window's own surface, where no control lies.
 void Form1::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    const int x = static_cast<int>(std::nearbyint(event->position().x()));
-    windowMouseMove(std::clamp(x, 0, width() - 1));
+    clearHotSpotFrames();
 }
 
-void Form1::trayMouseMessage(int message) { windowMouseMove(message); }
-
-// Tray messages and pointer moves share one road: the number is decoded and
-// acted on, unless another is still being handled (the tray menu may be open),
-// and the hot-spots' frames go in every case.
-void Form1::windowMouseMove(qint32 xPixels)
+// Acted on unless another message is still being handled (the tray menu may
+// be open); the hot-spots' frames go in every case.
+void Form1::trayMouseMessage(platform::TrayMessage message)
 {
-    TrayMessage = xPixels;
+    TrayMessage = message;
     if (!TrayBusy) {
         TrayBusy = true;
         actOnTrayMessage();
@@ -277,17 +264,15 @@ void Form1::windowMouseMove(qint32 xPixels)
 
 void Form1::actOnTrayMessage()
 {
-    switch (TrayMessage) {
-    case platform::TrayIcon::kLeftButtonDown:
+    switch (*TrayMessage) {
+    case platform::TrayMessage::LeftButtonDown:
         setMinimised(false);
         break;
-    case platform::TrayIcon::kLeftDoubleClick:
+    case platform::TrayMessage::LeftDoubleClick:
         show();
         break;
-    case platform::TrayIcon::kRightButtonUp:
+    case platform::TrayMessage::RightButtonUp:
         services().popUpMenu(form2().xMenu(), QCursor::pos());
-        break;
-    default:
         break;
     }
 }
@@ -300,24 +285,8 @@ void Form1::mousePressEvent(QMouseEvent* event)
     drag_->begin(*event);
 }
 
-// A side window that does not exist yet comes into being hidden here.
-void Form1::dockSideWindows()
-{
-    DockFolderWindow();
-    DockPlaylist();
-}
-
-// Closed from outside the program: the tray icon goes with the window. The
-// device lives on until Qt deletes the window, and its ticks must not act for
-// a main window that is gone: at the end of a track they would draw from the
-// playlist, bringing a new playlist window and, through its load step, a new
-// main window into being while the program ends, and that main window's load
-// step would close the new playlist and write it out empty over the saved one.
-void Form1::closing()
-{
-    statusTicks_->stop();
-    deleteTrayIcon();
-}
+// Closed from outside the program: the tray icon goes with the window.
+void Form1::closing() { deleteTrayIcon(); }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
 void Form1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
@@ -328,32 +297,17 @@ void Form1::dropEvent(QDropEvent* event)
         DropOnMainWindow(paths);
 }
 
-void Form1::runHotSpot(int index)
+// The hot-spot means "play through the list": the playlist's first use turns
+// restarting on, and this turns it off again.
+void Form1::showPlaylist()
 {
-    switch (index) {
-    case 0: xOpen(); break;
-    case 1: XSilent(); break;
-    case 2: OpenMuiscFolder(); break;
-    case 3:
-        zelvora::ShowPlaylist();
-        // The playlist window's first showing turns restarting on; the
-        // hot-spot means "play through the list".
-        RestartAtEnd = false;
-        break;
-    case 4: ToggleEffect(); break;
-    case 5: ToggleTopmost(); break;
-    case 6: WaiGuan1(); break;
-    case 7: DevicePrev(0); break;
-    case 8: DevicePlay(0); break;
-    case 9: DeviceStop(0); break;
-    case 10: DevicePause(0); break;
-    default: break;
-    }
+    ShowPlaylist();
+    player_.setRestartAtEnd(false);
 }
 
 void Form1::frameHotSpot(int index)
 {
-    hotSpots_[index]->setToolTip(QString::fromUtf8(kHotSpotTips[index]));
+    hotSpots_[index]->setToolTip(QString::fromUtf8(kHotSpotTable[index].tip));
     for (int j = 0; j < kHotSpots; ++j) {
         if (j != index)
             hotSpots_[j]->setBorder(false);
@@ -381,7 +335,7 @@ void Form1::hideToTray()
     // With no tray icon to bring it back, a hidden window would be lost to
     // the user; it waits in the task bar instead.
     if (!services().systemTrayAvailable()) {
-        platform::ShowInTaskList(this);
+        services().showInTaskList(this);
         setMinimised(true);
         return;
     }
@@ -499,6 +453,7 @@ void Form1::openFullScreenEffect()
     Randomize();
     hide();
     ShowFullScreenEffect();
+    connect(form5IfExists(), &Form5::mainWindowWanted, this, &QWidget::show, Qt::UniqueConnection);
 }
 
 void Form1::endAtOnce()
@@ -511,19 +466,17 @@ void Form1::OpenMuiscFolder() { zelvora::OpenMuiscFolder(); }
 
 void Form1::xOpen()
 {
-    RestartAtEnd = false;
-    const bool ticking = statusTicks_->isActive();
-    statusTicks_->stop();
+    player_.setRestartAtEnd(false);
+    const bool ticking = player_.ticking();
+    player_.setTicking(false);
     const QString chosen = services().chooseMediaFile(
         this, QString::fromLatin1(kOpenDialogFilter), kOpenDialogFilterIndex);
     if (chosen.isEmpty()) {
         // Cancel leaves the medium and its caption alone.
-        if (ticking)
-            statusTicks_->start();
+        player_.setTicking(ticking);
         return;
     }
-    OpenMedia(*device_, chosen);
-    ShowNowPlaying(*device_, *lblFilename_, *statusTicks_);
+    player_.open(chosen);
 }
 
 void Form1::XSilent()
@@ -531,51 +484,29 @@ void Form1::XSilent()
     // isHidden, not isVisible: the mark keeps its state while the window
     // itself is hidden in the tray.
     if (!line3_->isHidden()) {
-        device_->setMuted(false);
+        player_.setMuted(false);
         line3_->hide();
     } else {
-        device_->setMuted(true);
+        player_.setMuted(true);
         line3_->show();
     }
 }
 
-void Form1::DevicePrev(short) { device_->prev(); }
-void Form1::DevicePlay(short) { device_->play(); }
-void Form1::DevicePause(short) { device_->pause(); }
-void Form1::DeviceStop(short) { device_->stop(); }
+void Form1::DevicePrev() { player_.prev(); }
+void Form1::DevicePlay() { player_.play(); }
+void Form1::DevicePause() { player_.pause(); }
+void Form1::DeviceStop() { player_.stop(); }
 
-void Form1::statusTick()
+void Form1::showNowPlaying(const QString& fileName)
 {
-    const qint32 a = WholeSeconds(device_->length());
-    const qint32 b = WholeSeconds(device_->position());
-    LengthSecs = a;
-    PositionSecs = b;
-    if (a == b) {
-        if (RestartAtEnd) {
-            DevicePrev(0);
-            DevicePlay(0);
-        } else {
-            playNextAtEnd();
-        }
-    }
-    // Both marks show the medium as it was read above, even when another
-    // has just been opened.
-    showRemainingTime(RemainingTimeCaption(a, b));
-    drawProgress(a, b);
+    lblFilename_->setText(NowPlayingCaption(fileName));
+    lblFilename_->adjustSize();
 }
 
-// Opens a randomly drawn playlist entry. Asking for the count is the
-// playlist window's first use when it does not exist yet.
-void Form1::playNextAtEnd()
+void Form1::showStatus(qint32 lengthSecs, qint32 positionSecs)
 {
-    Randomize();
-    const ListBox& playlist = form4().List1();
-    const int n = playlist.ListCount();
-    if (n == 0)
-        return;
-    const int row = std::min(n - 1, static_cast<int>(Rnd() * n));
-    OpenMedia(playlist.List(row));
-    ShowNowPlaying();
+    showRemainingTime(RemainingTimeCaption(lengthSecs, positionSecs));
+    drawProgress(lengthSecs, positionSecs);
 }
 
 // The label sizes itself to its caption, so that "12.34" shows whole. A
@@ -600,8 +531,7 @@ void Form1::seekOnRelease(Qt::MouseButton button, QPointF pos)
 {
     if (button != Qt::LeftButton)
         return;
-    device_->seek(SeekTargetMs(pos.x() * kTwipsPerPixel, device_->length()));
-    device_->play();
+    player_.seekTo(SeekTargetMs(pos.x() * kTwipsPerPixel, player_.length()));
 }
 
 } // namespace zelvora

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <QPixmap>
 
-#include "app/PacedTimer.h"
-#include "app/Window.h"
+#include "base/PacedTimer.h"
 #include "effects/RaySpiral.h"
+#include "platform/TrayIcon.h"
+#include "ui/Window.h"
 
 class QLabel;
 class QTimer;
@@ -16,23 +18,20 @@ namespace zelvora {
 
 class Label;
 class LineShape;
-class MediaDevice;
 class PictureBox;
+class Player;
 class WindowDrag;
 
-namespace platform {
-class TrayIcon;
-}
-
 // The main window: a painted skin cut to its own outline, with transparent
-// hot-spots over the painted buttons. The media device lives here, with the
-// now-playing caption, the progress line and the mute mark.
+// hot-spots over the painted buttons. It drives the player and shows what it
+// reports: the now-playing caption, the remaining time, the progress line and
+// the mute mark.
 class Form1 : public Window {
     Q_OBJECT
 public:
     static constexpr int kHotSpots = 11;
 
-    explicit Form1(std::unique_ptr<MediaDevice> device);
+    explicit Form1(Player& player);
     ~Form1() override;
 
     void load() override;
@@ -41,8 +40,6 @@ public:
     // colour leaves the window rectangular.
     void applySkin(const QImage& skin);
 
-    MediaDevice& MMControl1() { return *device_; }
-    QTimer& statusTicks() { return *statusTicks_; }
     PictureBox& picMainSkin() { return *picMainSkin_; }
     PictureBox& Picture1() { return *picture1_; }
     Label& Label1(int index) { return *hotSpots_.at(index); }
@@ -64,20 +61,22 @@ public:
     // Gives the window the fixed polygon shape without the tool column.
     void WaiGuan1();
 
-    // The device's transport buttons; the cancel argument is never read.
-    void DevicePrev(short cancel);
-    void DevicePlay(short cancel);
-    void DevicePause(short cancel);
-    void DeviceStop(short cancel);
+    // The transport.
+    void DevicePrev();
+    void DevicePlay();
+    void DevicePause();
+    void DeviceStop();
 
-    // The device's status event: follows the medium, and at its end starts
-    // it again or draws another from the playlist.
-    void statusTick();
+    // Shows the playlist window docked at this window's right edge, playing
+    // through the list.
+    void showPlaylist();
+    // Shows the media folder window docked at this window's left edge.
+    void OpenMuiscFolder();
 
-    // A mouse message from the tray icon, by its number: a left-button press
-    // restores the window's state, a double-click shows the window and a
-    // right-button release pops up the tray menu.
-    void trayMouseMessage(int message);
+    // A mouse message from the tray icon: a left-button press restores the
+    // window's state, a double-click shows the window and a right-button
+    // release pops up the tray menu.
+    void trayMouseMessage(platform::TrayMessage message);
     bool trayIconShown() const;
 
     // Minimised and hidden, leaving the tray icon as the way back; where the
@@ -125,14 +124,9 @@ public:
     // True while the window is not kept above others.
     bool NotOnTop = true;
 
-    // The last mouse message decoded, and whether one is being acted on.
-    qint32 TrayMessage = 0;
+    // The last tray message, and whether one is being acted on.
+    std::optional<platform::TrayMessage> TrayMessage;
     bool TrayBusy = false;
-
-    // The medium's length and position in whole seconds, as the last status
-    // tick read them.
-    qint32 LengthSecs = 0;
-    qint32 PositionSecs = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -150,7 +144,6 @@ private:
     void createHotSpots();
     void centreOnScreen();
 
-    void runHotSpot(int index);
     void frameHotSpot(int index);
     void clearHotSpotFrames();
     void minimise();
@@ -159,22 +152,18 @@ private:
 
     void addTrayIcon();
     void deleteTrayIcon();
-    void windowMouseMove(qint32 xPixels);
     void actOnTrayMessage();
-    void dockSideWindows();
 
-    void playNextAtEnd();
+    void showNowPlaying(const QString& fileName);
+    void showStatus(qint32 lengthSecs, qint32 positionSecs);
     void showRemainingTime(const QString& caption);
     void drawProgress(qint32 lengthSecs, qint32 positionSecs);
     void seekOnRelease(Qt::MouseButton button, QPointF pos);
 
-    // Shows the media folder window docked at this window's left edge.
-    void OpenMuiscFolder();
-
     void seedEffects();
     void openFullScreenEffect();
 
-    MediaDevice* device_;
+    Player& player_;
     QPixmap background_;
     PictureBox* picMainSkin_;
     PictureBox* picture1_;
@@ -193,7 +182,6 @@ private:
     WindowDrag* drag_;
     PacedTimer* timer2_;
     QTimer* timer3_;
-    QTimer* statusTicks_;
     RaySpiral spiral_;
     bool squaresRunning_ = false;
     bool minimised_ = false;
@@ -204,26 +192,27 @@ inline constexpr const char* kOpenDialogFilter =
     "AllFile|*.*|WavFile|*.wav|Mp3File|*.mp3|AviFile|*.avi|WmvFile|*.wmv|";
 inline constexpr int kOpenDialogFilterIndex = 1;
 
-// The hot-spots' rectangles in twips (left, top, width, height), by index.
-// Programs that drive the player from outside aim at these too.
-inline constexpr std::array<std::array<int, 4>, Form1::kHotSpots> kHotSpotTwips = {{
-    {240, 4200, 435, 345},  // open file
-    {360, 3120, 375, 495},  // mute
-    {360, 2400, 330, 495},  // media folder
-    {360, 1800, 405, 420},  // playlist
-    {360, 1080, 450, 420},  // effects
-    {400, 360, 690, 420},   // keep on top
-    {1080, 1920, 150, 795}, // hide the tool column
-    {1800, 4350, 375, 255}, // back
-    {2130, 4350, 375, 255}, // play
-    {3240, 4350, 375, 255}, // stop
-    {2880, 4350, 375, 255}, // pause
-}};
-
-// The hot-spots' tooltips, by index.
-inline constexpr std::array<const char*, Form1::kHotSpots> kHotSpotTips = {
-    "打开文件", "静音", "选择音乐文件夹", "播放列表", "可视效果", "最前端显示",
-    "隐藏主工具栏", "后退", "播放", "停止", "暂停",
+// A transparent hot-spot over a painted button: where it lies in twips (left,
+// top, width, height), its tooltip, and what a click on it does. Programs
+// that drive the player from outside aim at these rectangles too.
+struct HotSpot {
+    std::array<int, 4> twips;
+    const char* tip;
+    void (Form1::*action)();
 };
+
+inline constexpr std::array<HotSpot, Form1::kHotSpots> kHotSpotTable = {{
+    {{240, 4200, 435, 345}, "打开文件", &Form1::xOpen},
+    {{360, 3120, 375, 495}, "静音", &Form1::XSilent},
+    {{360, 2400, 330, 495}, "选择音乐文件夹", &Form1::OpenMuiscFolder},
+    {{360, 1800, 405, 420}, "播放列表", &Form1::showPlaylist},
+    {{360, 1080, 450, 420}, "可视效果", &Form1::ToggleEffect},
+    {{400, 360, 690, 420}, "最前端显示", &Form1::ToggleTopmost},
+    {{1080, 1920, 150, 795}, "隐藏主工具栏", &Form1::WaiGuan1},
+    {{1800, 4350, 375, 255}, "后退", &Form1::DevicePrev},
+    {{2130, 4350, 375, 255}, "播放", &Form1::DevicePlay},
+    {{3240, 4350, 375, 255}, "停止", &Form1::DeviceStop},
+    {{2880, 4350, 375, 255}, "暂停", &Form1::DevicePause},
+}};
 
 } // namespace zelvora

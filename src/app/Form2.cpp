@@ -4,9 +4,10 @@
 
 #include "about/frmAbout.h"
 #include "app/Form1.h"
-#include "app/PictureBox.h"
 #include "app/Program.h"
-#include "app/TimerSwitch.h"
+#include "base/TimerSwitch.h"
+#include "playback/Player.h"
+#include "ui/PictureBox.h"
 
 namespace zelvora {
 
@@ -34,11 +35,11 @@ Form2::Form2() : Window(nullptr, Qt::Window | Qt::FramelessWindowHint)
     connect(addItem("xOpen", QStringLiteral("打开")), &QAction::triggered, this,
             [] { form1().xOpen(); });
     connect(addItem("xPlay", QStringLiteral("播放")), &QAction::triggered, this,
-            [] { form1().DevicePlay(0); });
+            [] { player().play(); });
     connect(addItem("xPause", QStringLiteral("暂停")), &QAction::triggered, this,
-            [] { form1().DevicePause(0); });
+            [] { player().pause(); });
     connect(addItem("xStop", QStringLiteral("停止")), &QAction::triggered, this,
-            [] { form1().DeviceStop(0); });
+            [] { player().stop(); });
     connect(addItem("xMax", QStringLiteral("最大化")), &QAction::triggered, this,
             &Form2::restoreMainWindow);
     connect(addItem("xMin", QStringLiteral("最小化")), &QAction::triggered, this,

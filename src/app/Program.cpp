@@ -1,29 +1,41 @@
 #include "app/Program.h"
 
+#include <memory>
+
 #include <QCoreApplication>
-#include <QLabel>
 
 #include "about/frmAbout.h"
-#include "app/CommandLine.h"
+#include "app/DesktopServices.h"
 #include "app/Form1.h"
 #include "app/Form2.h"
-#include "app/Services.h"
+#include "app/SideWindows.h"
+#include "base/CommandLine.h"
+#include "base/Services.h"
 #include "effects/Form5.h"
-#include "folder/Form3.h"
-#include "playback/MediaDevice.h"
-#include "playback/Transport.h"
-#include "playlist/Form4.h"
+#include "playback/Player.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistFile.h"
 
 namespace zelvora {
 
-bool RestartAtEnd = false;
-
 namespace {
+
+std::unique_ptr<Player>& playerSlot()
+{
+    static std::unique_ptr<Player> p;
+    return p;
+}
+
+std::unique_ptr<Playlist>& playlistSlot()
+{
+    static std::unique_ptr<Playlist> p;
+    return p;
+}
 
 WindowSlot<Form1>& form1Slot()
 {
     static WindowSlot<Form1> slot([] {
-        auto* w = new Form1(services().makeMediaDevice());
+        auto* w = new Form1(player());
         // Closed from outside (the session ending, say): the program goes with it.
         QObject::connect(w, &Window::closed, qApp, &QuitProgram, Qt::QueuedConnection);
         return w;
@@ -33,27 +45,39 @@ WindowSlot<Form1>& form1Slot()
 
 } // namespace
 
+Player& player()
+{
+    std::unique_ptr<Player>& p = playerSlot();
+    if (!p) {
+        p = std::make_unique<Player>(mediaDeviceMaker()());
+        p->setTrackList(&playlist());
+    }
+    return *p;
+}
+
+Playlist& playlist()
+{
+    std::unique_ptr<Playlist>& p = playlistSlot();
+    if (!p) {
+        p = std::make_unique<Playlist>(
+            [] { return ProgramFile(QString::fromLatin1(kPlaylistFileName)); });
+        // Whatever the first use of the playlist is, it turns restarting on.
+        QObject::connect(p.get(), &Playlist::opened, [] { player().setRestartAtEnd(true); });
+    }
+    return *p;
+}
+
 Form1& form1() { return form1Slot().get(); }
 bool form1Exists() { return form1Slot().exists(); }
 
-void OpenMedia(const QString& path) { OpenMedia(form1().MMControl1(), path); }
-
-void ShowNowPlaying()
-{
-    Form1& f = form1();
-    ShowNowPlaying(f.MMControl1(), f.Lblfilename(), f.statusTicks());
-}
-
 void Main(const QString& commandLineText)
 {
-    // The main window comes into being first, whatever follows.
     form1();
     if (!commandLineText.isEmpty()) {
         const QString path = MediaPathFromCommandLine(commandLineText);
         form1().show();
-        OpenMedia(path);
-        ShowNowPlaying();
-        RestartAtEnd = true;
+        player().open(path);
+        player().setRestartAtEnd(true);
     }
     CheckSingleInstance();
 }
@@ -70,24 +94,21 @@ void CheckSingleInstance()
 
 // Ending at once closes no window, so the playlist window's own save would
 // never run; the list is written here instead, or its changes would be lost.
-void SavePlaylistIfOpen()
-{
-    if (Form4* playlist = form4IfExists())
-        playlist->WriteList();
-}
-
 void EndProgram()
 {
-    SavePlaylistIfOpen();
+    if (Playlist* list = playlistSlot().get(); list && list->isOpen())
+        list->write();
     services().endProgram();
 }
 
-// Quitting through the event loop may close windows, so the playlist window
-// is closed here, and its own closing step saves the list, once.
+// Quitting through the event loop may close windows, so the playlist is
+// closed here, and writes itself, once. The status ticks stop first: nothing
+// is to play while the program goes.
 void QuitProgram()
 {
-    if (Form4* playlist = form4IfExists())
-        playlist->close();
+    if (Player* p = playerSlot().get())
+        p->setTicking(false);
+    ClosePlaylist();
     QCoreApplication::quit();
 }
 
@@ -99,7 +120,8 @@ void DiscardWindows()
     DiscardAboutWindow();
     DiscardMenuWindow();
     form1Slot().discard();
-    RestartAtEnd = false;
+    playerSlot().reset();
+    playlistSlot().reset();
 }
 
 } // namespace zelvora

@@ -5,20 +5,18 @@
 namespace zelvora {
 
 class Form1;
+class Player;
+class Playlist;
 
-// The play mode. True: a track that reaches its end starts again. False: the
-// end of a track opens a randomly drawn playlist entry.
-extern bool RestartAtEnd;
+// The program's player and playlist. The first use of either brings it into
+// being; neither brings a window.
+Player& player();
+Playlist& playlist();
 
 // The main window. The first call brings it into being, hidden, and runs its
 // load step before returning.
 Form1& form1();
 bool form1Exists();
-
-// Start `path` on the main window's device, then publish it. Every road that
-// starts a medium takes these two steps in this order.
-void OpenMedia(const QString& path);
-void ShowNowPlaying();
 
 // Start-up, given the command line as one text.
 void Main(const QString& commandLineText);
@@ -27,17 +25,17 @@ void Main(const QString& commandLineText);
 // the main window.
 void CheckSingleInstance();
 
-// Ends the program at once. Only the playlist is saved first, when its
-// window is open.
+// Ends the program at once. Only the playlist is saved first, when it is in
+// use.
 void EndProgram();
 
 // Ends the program through the event loop, as when the desktop asks it to
-// close; the playlist is saved first, when its window is open.
+// close; the playlist is saved first, when it is in use.
 void QuitProgram();
 
-// Destroys every window without its closing step and forgets it, so that the
-// next use starts afresh. For tests, which start the program many times in
-// one process.
+// Destroys every window without its closing step, and the player and the
+// playlist with them, and forgets them all, so that the next use starts
+// afresh. For tests, which start the program many times in one process.
 void DiscardWindows();
 
 } // namespace zelvora

@@ -1,8 +1,9 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/CommandLine.h"
+#include "app/DesktopServices.h"
 #include "app/Program.h"
+#include "base/CommandLine.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/Process.h"
 #include "platform/TerminationSignals.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
             zelvora::CommandLineText(zelvora::CommandLineArguments(argc, argv))));
     }
     QApplication app(argc, argv);
+    zelvora::InstallDesktopServices();
     // The main window hides in the tray and side windows come and go; the
     // program ends only when it is told to.
     QApplication::setQuitOnLastWindowClosed(false);

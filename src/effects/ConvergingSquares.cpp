@@ -1,8 +1,8 @@
 #include "effects/ConvergingSquares.h"
 
-#include "app/LineSurface.h"
-#include "app/Random.h"
-#include "app/WholeNumber.h"
+#include "base/Random.h"
+#include "base/WholeNumber.h"
+#include "ui/LineSurface.h"
 
 namespace zelvora {
 

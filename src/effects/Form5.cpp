@@ -4,11 +4,9 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "app/Form1.h"
-#include "app/PictureBox.h"
-#include "app/Program.h"
-#include "app/Random.h"
-#include "app/Twips.h"
+#include "base/Random.h"
+#include "ui/PictureBox.h"
+#include "ui/Twips.h"
 
 namespace zelvora {
 
@@ -92,7 +90,7 @@ void Form5::resizeEvent(QResizeEvent*) { surface_->setGeometry(rect()); }
 
 void Form5::backToMainWindow()
 {
-    form1().show();
+    emit mainWindowWanted();
     close();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/PacedTimer.h"
-#include "app/Window.h"
+#include "base/PacedTimer.h"
 #include "effects/RaySpiral.h"
+#include "ui/Window.h"
 
 namespace zelvora {
 
@@ -38,6 +38,10 @@ public:
 
     // What the window shows.
     PictureBox& surface() { return *surface_; }
+
+signals:
+    // A double-click asks for the main window back; the window then closes.
+    void mainWindowWanted();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
-#include "app/LineSurface.h"
-#include "app/Random.h"
-#include "app/WholeNumber.h"
+#include "base/Random.h"
+#include "base/WholeNumber.h"
 #include "effects/Palette.h"
+#include "ui/LineSurface.h"
 
 namespace zelvora {
 

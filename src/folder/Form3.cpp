@@ -6,18 +6,15 @@
 #include <QFile>
 #include <QPointer>
 
-#include "app/Colours.h"
-#include "app/FileListBox.h"
-#include "app/FileNames.h"
-#include "app/FileReplace.h"
-#include "app/Fonts.h"
-#include "app/Form1.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
-#include "app/Program.h"
-#include "app/Services.h"
-#include "app/Twips.h"
-#include "playlist/Form4.h"
+#include "base/FileNames.h"
+#include "base/FileReplace.h"
+#include "base/Services.h"
+#include "playback/Player.h"
+#include "ui/Colours.h"
+#include "ui/FileListBox.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/Twips.h"
 
 namespace zelvora {
 
@@ -53,19 +50,10 @@ std::optional<QString> readFolderFile(const QString& path)
 }
 
 
-WindowSlot<Form3>& slot()
-{
-    static WindowSlot<Form3> s;
-    return s;
-}
-
 } // namespace
 
-Form3& form3() { return slot().get(); }
-Form3* form3IfExists() { return slot().ifExists(); }
-void DiscardFolderWindow() { slot().discard(); }
-
-Form3::Form3() : SideWindow(QStringLiteral("媒体文件夹"), PxRect(0, 0, 3225, 4710).size())
+Form3::Form3(Player& player)
+    : SideWindow(QStringLiteral("媒体文件夹"), PxRect(0, 0, 3225, 4710).size()), player_(player)
 {
     move(Px(105), Px(105));
     createControls();
@@ -120,35 +108,14 @@ QString Form3::selectedPath() const
     return file1_->Path() + QDir::separator() + file1_->FileName();
 }
 
-void Form3::playSelected()
-{
-    OpenMedia(selectedPath());
-    ShowNowPlaying();
-}
+void Form3::playSelected() { player_.open(selectedPath()); }
 
-void Form3::addSelectedToPlaylist() { form4().List1().AddItem(selectedPath()); }
+void Form3::addSelectedToPlaylist() { emit addToPlaylist(selectedPath()); }
 
-void DockFolderWindow()
+void Form3::listSavedFolder()
 {
-    // The main window first: its load step closes side windows, so it must
-    // not come into being after this one.
-    const Form1& main = form1();
-    Form3& w = form3();
-    w.move(main.x() - w.width(), main.y());
-}
-
-void OpenMuiscFolder()
-{
-    RestartAtEnd = false;
-    // The main window first, for the reason DockFolderWindow gives.
-    form1();
-    Form3& w = form3();
-    w.show();
-    w.raise();
-    DockFolderWindow();
-    // Any failure from here on leaves the list on the folder it shows.
     if (const auto folder = readFolderFile(folderFilePath()))
-        w.File1().setPath(*folder);
+        file1_->setPath(*folder);
 }
 
 } // namespace zelvora

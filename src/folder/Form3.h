@@ -2,12 +2,13 @@
 
 #include <QString>
 
-#include "app/SideWindow.h"
+#include "ui/SideWindow.h"
 
 namespace zelvora {
 
 class FileListBox;
 class Label;
+class Player;
 
 // The media folder window: a small borderless window docked at the main
 // window's left edge. It lists the media files of one folder, plays the
@@ -16,7 +17,7 @@ class Label;
 class Form3 : public SideWindow {
     Q_OBJECT
 public:
-    Form3();
+    explicit Form3(Player& player);
     ~Form3() override;
 
     // Sets the media pattern and the buttons' idle colour. It does not place
@@ -30,6 +31,14 @@ public:
     Label& Label3() { return *label3_; }
     Label& Label4() { return *label4_; }
 
+    // Lists the folder the folder file names, if it can; any failure leaves
+    // the list on the folder it shows. A missing folder file is created empty.
+    void listSavedFolder();
+
+signals:
+    // "添加": the selected file is to join the playlist.
+    void addToPlaylist(const QString& path);
+
 private:
     void createControls();
     void chooseFolder();
@@ -37,6 +46,7 @@ private:
     void addSelectedToPlaylist();
     QString selectedPath() const;
 
+    Player& player_;
     FileListBox* file1_;
     Label* label1_;
     Label* label2_;
@@ -47,21 +57,5 @@ private:
 // The file in the program folder that keeps the last media folder: its path
 // and nothing else, in the file system's own bytes.
 inline constexpr const char* kFolderFileName = "FilePath.path";
-
-// The media folder window, brought into being (hidden) by the first use.
-Form3& form3();
-Form3* form3IfExists();
-
-// Destroys the media folder window without its closing step (see
-// DiscardWindows).
-void DiscardFolderWindow();
-
-// Moves the media folder window flush against the main window's left edge,
-// tops level.
-void DockFolderWindow();
-
-// Shows the media folder window docked at the main window's left edge, turns
-// restarting off and lists the folder the folder file names, if it can.
-void OpenMuiscFolder();
 
 } // namespace zelvora

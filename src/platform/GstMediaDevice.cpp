@@ -15,7 +15,7 @@
 #include <gst/gst.h>
 #include <sys/stat.h>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 namespace zelvora::platform {
 

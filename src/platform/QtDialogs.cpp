@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 namespace zelvora::platform {
 

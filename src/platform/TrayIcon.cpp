@@ -5,7 +5,7 @@ namespace zelvora::platform {
 bool SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 TrayIcon::TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
-                   std::function<void(int)> deliver)
+                   std::function<void(TrayMessage)> deliver)
     : QObject(parent), icon_(new QSystemTrayIcon(icon, this)), deliver_(std::move(deliver))
 {
     icon_->setToolTip(tip);
@@ -14,19 +14,19 @@ TrayIcon::TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
     // its own, or take the icon away.
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (const int message = MessageFor(reason))
-                    deliver_(message);
+                if (const auto message = MessageFor(reason))
+                    deliver_(*message);
             },
             Qt::QueuedConnection);
 }
 
-int TrayIcon::MessageFor(QSystemTrayIcon::ActivationReason reason)
+std::optional<TrayMessage> TrayIcon::MessageFor(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
-    case QSystemTrayIcon::Trigger: return kLeftButtonDown;
-    case QSystemTrayIcon::DoubleClick: return kLeftDoubleClick;
-    case QSystemTrayIcon::Context: return kRightButtonUp;
-    default: return 0;
+    case QSystemTrayIcon::Trigger: return TrayMessage::LeftButtonDown;
+    case QSystemTrayIcon::DoubleClick: return TrayMessage::LeftDoubleClick;
+    case QSystemTrayIcon::Context: return TrayMessage::RightButtonUp;
+    default: return std::nullopt;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -10,25 +11,26 @@ namespace zelvora::platform {
 // Whether the desktop has a tray to show icons in, right now.
 bool SystemTrayAvailable();
 
+// What the user did with the mouse over the tray icon.
+enum class TrayMessage {
+    LeftButtonDown,
+    LeftDoubleClick, // follows the press of its first click
+    RightButtonUp,
+};
+
 // The program's icon in the desktop's tray. What the user does with the mouse
-// over it reaches the program as the numbers of mouse messages: a left-button
-// press, a left double-click (which follows the press of its first click) and
-// a right-button release.
+// over it reaches the program as tray messages.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kLeftButtonDown = 513;
-    static constexpr int kLeftDoubleClick = 515;
-    static constexpr int kRightButtonUp = 517;
-
-    // `deliver` receives the message numbers, in the order the user made
-    // them, each from the event loop of its own.
+    // `deliver` receives the messages, in the order the user made them, each
+    // from the event loop of its own.
     TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
-             std::function<void(int message)> deliver);
+             std::function<void(TrayMessage message)> deliver);
 
-    // The message number an activation stands for; 0 for those the program
-    // has no number for.
-    static int MessageFor(QSystemTrayIcon::ActivationReason reason);
+    // The message an activation stands for; none for those the program does
+    // not act on.
+    static std::optional<TrayMessage> MessageFor(QSystemTrayIcon::ActivationReason reason);
 
     void add();
     void remove();
@@ -36,7 +38,7 @@ public:
 
 private:
     QSystemTrayIcon* icon_;
-    std::function<void(int)> deliver_;
+    std::function<void(TrayMessage)> deliver_;
 };
 
 } // namespace zelvora::platform

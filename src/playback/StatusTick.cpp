@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/WholeNumber.h"
+#include "base/WholeNumber.h"
 
 namespace zelvora {
 

@@ -1,13 +1,11 @@
 #include "playlist/Form4.h"
 
-#include "app/Fonts.h"
-#include "app/Form1.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
-#include "app/Program.h"
-#include "app/Services.h"
-#include "app/Twips.h"
-#include "playlist/PlaylistFile.h"
+#include "playback/Player.h"
+#include "playlist/Playlist.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/ListBox.h"
+#include "ui/Twips.h"
 
 namespace zelvora {
 
@@ -16,21 +14,11 @@ namespace {
 const QString kRandomCaption = QStringLiteral("随机播放");
 const QString kRepeatCaption = QStringLiteral("重复播放");
 
-QString playlistPath() { return ProgramFile(QString::fromLatin1(kPlaylistFileName)); }
-
-WindowSlot<Form4>& slot()
-{
-    static WindowSlot<Form4> s;
-    return s;
-}
-
 } // namespace
 
-Form4& form4() { return slot().get(); }
-Form4* form4IfExists() { return slot().ifExists(); }
-void DiscardPlaylistWindow() { slot().discard(); }
-
-Form4::Form4() : SideWindow(QStringLiteral("播放列表"), PxRect(0, 0, 2895, 4740).size())
+Form4::Form4(Player& player, Playlist& playlist)
+    : SideWindow(QStringLiteral("播放列表"), PxRect(0, 0, 2895, 4740).size()),
+      player_(player), playlist_(playlist)
 {
     createControls();
 }
@@ -40,7 +28,6 @@ Form4::~Form4() = default;
 void Form4::createControls()
 {
     list1_ = new ListBox(this, QStringLiteral("List1"), PxRect(120, 360, 2655, 3990));
-    list1_->setRowFilter(&StorableEntry);
     connect(list1_, &ListBox::buttonReleased, this, &Form4::removeSelectedOnRightRelease);
     connect(list1_, &ListBox::doubleClickedAnywhere, this, &Form4::playSelected);
     connect(list1_, &ListBox::filesDropped, this, &Form4::addAndPlay);
@@ -64,25 +51,15 @@ void Form4::createControls()
 
 void Form4::load()
 {
-    const Form1& main = form1();
-    move(main.x() - width() + Px(300), main.y() + Px(900));
-    DuQu();
-    RestartAtEnd = true;
+    list1_->showModel(playlist_.model());
     resetButtonColours();
 }
 
-void Form4::closing() { WriteList(); }
+void Form4::closing() { playlist_.close(); }
 
-void Form4::DuQu()
-{
-    if (const auto entries = ReadPlaylistFile(playlistPath()))
-        list1_->AddItems(*entries);
-}
+void Form4::DuQu() { playlist_.read(); }
 
-bool Form4::WriteList()
-{
-    return WritePlaylistFile(playlistPath(), list1_->rows());
-}
+bool Form4::WriteList() { return playlist_.write(); }
 
 // The caption names the mode the next click chooses; the switch goes by it
 // alone, since other windows also set the play mode.
@@ -90,10 +67,10 @@ void Form4::switchPlayMode()
 {
     if (label2_->text() == kRepeatCaption) {
         label2_->setText(kRandomCaption);
-        RestartAtEnd = true;
+        player_.setRestartAtEnd(true);
     } else {
         label2_->setText(kRepeatCaption);
-        RestartAtEnd = false;
+        player_.setRestartAtEnd(false);
     }
 }
 
@@ -112,8 +89,7 @@ void Form4::playSelected()
     const int row = list1_->ListIndex();
     if (row < 0)
         return;
-    OpenMedia(list1_->List(row));
-    ShowNowPlaying();
+    player_.open(list1_->List(row));
 }
 
 void Form4::addAndPlay(const QStringList& paths)
@@ -122,30 +98,7 @@ void Form4::addAndPlay(const QStringList& paths)
         return;
     for (const QString& path : paths)
         list1_->AddItem(path);
-    OpenMedia(paths.first());
-    ShowNowPlaying();
-}
-
-void ShowPlaylist()
-{
-    Form4& w = form4();
-    DockPlaylist();
-    w.show();
-    w.raise();
-}
-
-void DockPlaylist()
-{
-    const Form1& main = form1();
-    form4().move(main.x() + main.width(), main.y());
-}
-
-void DropOnMainWindow(const QStringList& paths)
-{
-    if (paths.isEmpty())
-        return;
-    ShowPlaylist();
-    form4().addAndPlay(paths);
+    player_.open(paths.first());
 }
 
 } // namespace zelvora

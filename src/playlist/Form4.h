@@ -2,25 +2,27 @@
 
 #include <QStringList>
 
-#include "app/SideWindow.h"
+#include "ui/SideWindow.h"
 
 namespace zelvora {
 
 class Label;
 class ListBox;
+class Player;
+class Playlist;
 
 // The playlist window: a small borderless window docked at the main window's
-// right edge. Its list is the playlist while the program runs; the list is
-// read from the playlist file when the window comes into being and written
-// back when it closes.
+// right edge. Its list shows the playlist; the playlist is read from its file
+// when the window comes into being (unless it was already in use) and written
+// back when the window closes.
 class Form4 : public SideWindow {
     Q_OBJECT
 public:
-    Form4();
+    Form4(Player& player, Playlist& playlist);
     ~Form4() override;
 
-    // Places the window beside the main window, reads the playlist file and
-    // turns restarting on.
+    // Opens the playlist: its first use reads the playlist file and turns
+    // restarting on.
     void load() override;
 
     ListBox& List1() { return *list1_; }
@@ -50,29 +52,12 @@ private:
     void removeSelectedOnRightRelease(Qt::MouseButton button);
     void playSelected();
 
+    Player& player_;
+    Playlist& playlist_;
     ListBox* list1_;
     Label* label1_;
     Label* label2_;
     Label* label3_;
 };
-
-// The playlist window, brought into being (hidden) by the first use.
-Form4& form4();
-Form4* form4IfExists();
-
-// Destroys the playlist window without its closing step (see DiscardWindows).
-void DiscardPlaylistWindow();
-
-// Shows the playlist window and docks it at the main window's right edge.
-void ShowPlaylist();
-
-// Moves the playlist window flush against the main window's right edge, tops
-// level.
-void DockPlaylist();
-
-// Files dropped on the main window or its screen: the playlist window is shown
-// and docked, the files are appended and the first is played. A drop without
-// files does nothing at all.
-void DropOnMainWindow(const QStringList& paths);
 
 } // namespace zelvora

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/FileNames.h"
-#include "app/FileReplace.h"
+#include "base/FileNames.h"
+#include "base/FileReplace.h"
 
 namespace zelvora {
 

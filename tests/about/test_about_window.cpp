@@ -9,8 +9,8 @@
 
 #include "about/frmAbout.h"
 #include "app/Form2.h"
-#include "app/Label.h"
 #include "common/ProgramFixture.h"
+#include "ui/Label.h"
 
 using namespace zelvora;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "base/CommandLine.h"
 
 using zelvora::CommandLineText;
 using zelvora::MediaPathFromCommandLine;

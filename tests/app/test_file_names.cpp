@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 using namespace zelvora;
 

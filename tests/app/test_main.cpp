@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
-#include "app/FileNames.h"
+#include "base/CommandLine.h"
+#include "base/FileNames.h"
 #include "common/ProgramFixture.h"
 
 using namespace zelvora;
@@ -15,11 +15,10 @@ TEST_F(MainTest, NoPathOpensNothingAndShowsTheWindow)
 {
     Main("");
     ASSERT_TRUE(form1Exists());
-    EXPECT_TRUE(device->startupSwitch());
     EXPECT_TRUE(device->commands.isEmpty());
-    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_FALSE(player().restartAtEnd());
     EXPECT_TRUE(form1().isVisible());
-    EXPECT_EQ(device->statusInterval(), 0);
+    EXPECT_FALSE(player().ticking());
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(warnings.isEmpty());
 }
@@ -30,8 +29,8 @@ TEST_F(MainTest, QuotedPathIsStartedAndRestartsAtEnd)
     EXPECT_EQ(device->commands, QStringList({"close", "open", "play"}));
     EXPECT_EQ(device->openedFile, QString("/media/my song.mp3"));
     EXPECT_EQ(form1().Lblfilename().text(), QString("my song.mp3   正在播放"));
-    EXPECT_EQ(device->statusInterval(), 50);
-    EXPECT_TRUE(RestartAtEnd);
+    EXPECT_TRUE(player().ticking());
+    EXPECT_TRUE(player().restartAtEnd());
     EXPECT_TRUE(form1().isVisible());
 }
 

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/Label.h"
-#include "app/LineShape.h"
-#include "app/PictureBox.h"
-#include "app/Skin.h"
 #include "common/ProgramFixture.h"
+#include "ui/Label.h"
+#include "ui/LineShape.h"
+#include "ui/PictureBox.h"
+#include "ui/Skin.h"
 
 using namespace zelvora;
 
@@ -234,10 +234,10 @@ TEST_F(MainWindow, MuteAndOpenHotSpots)
 {
     Form1& f = shown();
     clickAt(f, centreOf(f.Label1(1)));
-    EXPECT_TRUE(device->silent());
+    EXPECT_TRUE(device->muted());
     EXPECT_TRUE(f.Line3().isVisible());
     clickAt(f, centreOf(f.Label1(1)));
-    EXPECT_FALSE(device->silent());
+    EXPECT_FALSE(device->muted());
     EXPECT_FALSE(f.Line3().isVisible());
 
     dialogAnswer = "/m/chosen.mp3";
@@ -249,9 +249,9 @@ TEST_F(MainWindow, MuteAndOpenHotSpots)
 TEST_F(MainWindow, PlaylistHotSpotTurnsRestartingOff)
 {
     Form1& f = shown();
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     clickAt(f, centreOf(f.Label1(3)));
-    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_FALSE(player().restartAtEnd());
 }
 
 // With a tray the window hides, and the tray icon leads back to it. Without

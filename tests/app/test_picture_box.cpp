@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/PictureBox.h"
+#include "ui/PictureBox.h"
 
 using namespace zelvora;
 

@@ -10,7 +10,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include "app/Skin.h"
+#include "ui/Skin.h"
 
 using namespace zelvora;
 

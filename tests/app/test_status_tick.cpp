@@ -6,13 +6,15 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/Label.h"
-#include "app/LineShape.h"
-#include "app/ListBox.h"
+#include "app/SideWindows.h"
 #include "common/ProgramFixture.h"
 #include "playback/StatusTick.h"
 #include "playlist/Form4.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
+#include "ui/Label.h"
+#include "ui/LineShape.h"
+#include "ui/ListBox.h"
 
 using namespace zelvora;
 
@@ -68,7 +70,7 @@ protected:
         device->fakeLength = lengthMs;
         device->fakePosition = positionMs;
         device->commands.clear();
-        form1().statusTick();
+        player().tick();
     }
 
     QString playlistFile() const { return programFolder.filePath(kPlaylistFileName); }
@@ -85,34 +87,35 @@ TEST_F(StatusTick, EndOfTrackByWholeSeconds)
         {11500, 11500, true}, {0, 0, true},        {200000, 100000, false},
         {40000000, 39999999, true}, {40000000, 39998000, false},
     };
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     for (const Case& c : cases) {
         tick(c.length, c.position);
         EXPECT_EQ(device->commands,
                   c.finished ? QStringList({"prev", "play"}) : QStringList())
             << c.length << " at " << c.position;
-        EXPECT_EQ(form1().LengthSecs, WholeSeconds(c.length));
-        EXPECT_EQ(form1().PositionSecs, WholeSeconds(c.position));
+        EXPECT_EQ(player().lengthSecs(), WholeSeconds(c.length));
+        EXPECT_EQ(player().positionSecs(), WholeSeconds(c.position));
     }
-    EXPECT_EQ(form4IfExists(), nullptr) << "restarting never touches the playlist";
+    EXPECT_FALSE(playlist().isOpen()) << "restarting never touches the playlist";
 }
 
-TEST_F(StatusTick, ShuffleDrawsAPlaylistEntryAndItsLoadStepTurnsRestartingOn)
+// Drawing is the playlist's first use: it reads the file, without a window.
+TEST_F(StatusTick, ShuffleDrawsAPlaylistEntryAndTheListsFirstUseTurnsRestartingOn)
 {
     ASSERT_TRUE(WritePlaylistFile(playlistFile(), {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
-    RestartAtEnd = false;
+    player().setRestartAtEnd(false);
     tick(0, 0);
-    ASSERT_NE(form4IfExists(), nullptr);
-    EXPECT_FALSE(form4().isVisible());
+    EXPECT_EQ(form4IfExists(), nullptr);
+    EXPECT_TRUE(playlist().isOpen());
     EXPECT_EQ(device->commands, QStringList({"close", "open", "play"}));
-    EXPECT_TRUE(form4().List1().rows().contains(device->openedFile));
-    EXPECT_TRUE(RestartAtEnd);
+    EXPECT_TRUE(playlist().entries().contains(device->openedFile));
+    EXPECT_TRUE(player().restartAtEnd());
     EXPECT_TRUE(form1().Lblfilename().text().endsWith("   正在播放"));
 
     // Every row can come up, and nothing else does.
     QSet<QString> drawn;
     for (int i = 0; i < 300 && drawn.size() < 3; ++i) {
-        RestartAtEnd = false;
+        player().setRestartAtEnd(false);
         tick(5000, 5000);
         drawn << device->openedFile;
     }
@@ -121,19 +124,19 @@ TEST_F(StatusTick, ShuffleDrawsAPlaylistEntryAndItsLoadStepTurnsRestartingOn)
 
 TEST_F(StatusTick, EmptyPlaylistOpensNothingButTheMarksStillMove)
 {
-    RestartAtEnd = false;
+    player().setRestartAtEnd(false);
     tick(30000, 30000);
     EXPECT_TRUE(device->commands.isEmpty());
-    EXPECT_EQ(form4().List1().ListCount(), 0);
+    EXPECT_EQ(playlist().count(), 0);
     EXPECT_EQ(form1().Label10().text(), QString("0.01"));
-    EXPECT_TRUE(RestartAtEnd) << "the load step ran";
+    EXPECT_TRUE(player().restartAtEnd()) << "the playlist's first use ran";
 }
 
 TEST_F(StatusTick, CaptionAndProgressMark)
 {
     Form1& f = form1();
     const double start = f.Line1().line().x1();
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
 
     tick(90000, 0);
     EXPECT_EQ(f.Label10().text(), QString("1.51"));
@@ -156,7 +159,7 @@ TEST_F(StatusTick, CaptionAndProgressMark)
 TEST_F(StatusTick, RemainingTimeLabelFitsItsCaption)
 {
     Form1& f = form1();
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     const std::pair<qint32, const char*> lengths[] = {
         {0, "0.01"}, {574000, "9.58"}, {740000, "12.35"}, {40000000, "666.68"}, {3000, "0.06"}};
     for (const auto& [length, caption] : lengths) {
@@ -185,7 +188,7 @@ TEST_F(StatusTick, ATickThatChangesNothingRepaintsNothing)
     for (QWidget* child : f.findChildren<QWidget*>())
         child->installEventFilter(&counter);
 
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     const std::pair<qint32, qint32> still[] = {{0, 0}, {200000, 73000}, {200000, 200000}};
     for (const auto& [length, position] : still) {
         tick(length, position); // the first shows the new time
@@ -205,7 +208,7 @@ TEST_F(StatusTick, ATickThatChangesNothingRepaintsNothing)
 TEST_F(StatusTick, MarksShowTheTrackThatEndedEvenWhenAnotherWasDrawn)
 {
     ASSERT_TRUE(WritePlaylistFile(playlistFile(), {"/m/next.mp3"}));
-    RestartAtEnd = false;
+    player().setRestartAtEnd(false);
     tick(120000, 120000);
     EXPECT_EQ(device->openedFile, QString("/m/next.mp3"));
     EXPECT_EQ(form1().Label10().text(), QString("0.01"));
@@ -214,49 +217,59 @@ TEST_F(StatusTick, MarksShowTheTrackThatEndedEvenWhenAnotherWasDrawn)
 
 TEST_F(StatusTick, PlayingTrackGetsNoCommands)
 {
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     tick(200000, 50000);
     EXPECT_TRUE(device->commands.isEmpty()) << "a pause or stop must hold";
 }
 
 TEST_F(StatusTick, TicksComeFromTheDeviceOnceAMediumIsPublished)
 {
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     device->fakeLength = 60000;
     device->fakePosition = 0;
-    OpenMedia("/m/a.mp3");
-    ShowNowPlaying();
+    player().open("/m/a.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(form1().Label10().text(), QString("1.01"), 2000);
 }
 
-// Ending the program closes the playlist window (which saves the list) and
-// then the main window, whose device may still tick before it is deleted. A
-// tick then must not make a new playlist window, nor through its load step a
-// new main window, whose own load step would close that playlist again and
-// write it out empty over the saved one.
-TEST_F(StatusTick, AClosedMainWindowNoLongerDrawsFromThePlaylist)
+// An open still under way reads as nothing open (0 of 0); that is no end.
+TEST_F(StatusTick, AnOpenUnderWayIsNoEnd)
+{
+    ASSERT_TRUE(WritePlaylistFile(playlistFile(), {"/m/next.mp3"}));
+    for (const bool restart : {true, false}) {
+        player().setRestartAtEnd(restart);
+        device->setState(MediaDevice::State::Opening);
+        tick(0, 0);
+        EXPECT_TRUE(device->commands.isEmpty()) << restart;
+        EXPECT_FALSE(playlist().isOpen());
+    }
+    device->setState(MediaDevice::State::Closed);
+    tick(0, 0);
+    EXPECT_EQ(device->openedFile, QString("/m/next.mp3")) << "a failed open is an end";
+}
+
+// Ending the program closes the playlist (which saves it) and then the main
+// window, while the status ticks may still run. A tick then draws from the
+// playlist without bringing a window into being, and the saved list stays.
+TEST_F(StatusTick, ATickAfterTheWindowsClosedMakesNoWindowAndKeepsTheSavedList)
 {
     const QStringList saved = {"/m/a.mp3", "/m/b.mp3"};
     ASSERT_TRUE(WritePlaylistFile(playlistFile(), saved));
     shown();
     ShowPlaylist();
     ASSERT_EQ(form4().List1().rows(), saved);
-    const QPointer<fakes::FakeMediaDevice> oldDevice = device;
-
     form4().close();
     form1().close();
     ASSERT_FALSE(form1Exists());
-    ASSERT_FALSE(oldDevice.isNull()) << "the closed main window is not deleted yet";
 
-    RestartAtEnd = false;
-    oldDevice->fakeLength = 0;
-    oldDevice->fakePosition = 0;
-    oldDevice->commands.clear();
-    emit oldDevice->statusUpdate();
+    player().setRestartAtEnd(false);
+    tick(0, 0);
 
     EXPECT_EQ(form4IfExists(), nullptr);
     EXPECT_FALSE(form1Exists());
-    EXPECT_FALSE(oldDevice->commands.contains("open")) << oldDevice->openedFile.toStdString();
+    EXPECT_TRUE(saved.contains(device->openedFile));
+    EXPECT_EQ(ReadPlaylistFile(playlistFile()), saved);
+    QuitProgram();
+    EXPECT_FALSE(player().ticking());
     EXPECT_EQ(ReadPlaylistFile(playlistFile()), saved);
 }
 

@@ -8,15 +8,16 @@
 #include <functional>
 
 #include "app/Form2.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
-#include "app/PictureBox.h"
 #include "common/ProgramFixture.h"
 #include "platform/TrayIcon.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
+#include "ui/Label.h"
+#include "ui/ListBox.h"
+#include "ui/PictureBox.h"
 
 using namespace zelvora;
+using zelvora::platform::TrayMessage;
 
 namespace {
 
@@ -53,45 +54,41 @@ protected:
             ASSERT_NE(a, nullptr) << name;
             a->trigger();
         };
-        form1().trayMouseMessage(517);
+        form1().trayMouseMessage(TrayMessage::RightButtonUp);
     }
 };
 
-TEST(TrayIconAdapter, ActivationsBecomeTheMouseMessagesTheWindowDecodes)
+TEST(TrayIconAdapter, ActivationsBecomeTheTrayMessagesTheWindowActsOn)
 {
     using R = QSystemTrayIcon::ActivationReason;
-    const std::vector<std::pair<R, int>> table = {
-        {QSystemTrayIcon::Trigger, 513},
-        {QSystemTrayIcon::DoubleClick, 515},
-        {QSystemTrayIcon::Context, 517},
-        {QSystemTrayIcon::MiddleClick, 0},
-        {QSystemTrayIcon::Unknown, 0},
+    const std::vector<std::pair<R, std::optional<TrayMessage>>> table = {
+        {QSystemTrayIcon::Trigger, TrayMessage::LeftButtonDown},
+        {QSystemTrayIcon::DoubleClick, TrayMessage::LeftDoubleClick},
+        {QSystemTrayIcon::Context, TrayMessage::RightButtonUp},
+        {QSystemTrayIcon::MiddleClick, std::nullopt},
+        {QSystemTrayIcon::Unknown, std::nullopt},
     };
     for (const auto& [reason, message] : table)
         EXPECT_EQ(platform::TrayIcon::MessageFor(reason), message) << int(reason);
 }
 
-// What each number does to a window hidden in the tray. Every message, acted
-// on or not, is remembered and takes the hot-spots' frames away.
+// What each message does to a window hidden in the tray. Every message is
+// remembered and takes the hot-spots' frames away.
 TEST_F(Tray, DecodingTable)
 {
     struct Row {
-        int message;
+        TrayMessage message;
         bool shown;
         bool minimised;
         int popUps;
     };
     const std::vector<Row> table = {
-        {513, false, false, 0}, // the state alone: nothing is shown
-        {515, true, true, 0},   // shown, in whatever state it had
-        {517, false, true, 1},
-        {514, false, true, 0},
-        {512, false, true, 0},
-        {0, false, true, 0},
-        {-1, false, true, 0},
+        {TrayMessage::LeftButtonDown, false, false, 0}, // the state alone: nothing is shown
+        {TrayMessage::LeftDoubleClick, true, true, 0},  // shown, in whatever state it had
+        {TrayMessage::RightButtonUp, false, true, 1},
     };
     for (const Row& row : table) {
-        SCOPED_TRACE(row.message);
+        SCOPED_TRACE(int(row.message));
         Form1& f = hiddenInTray();
         frameAHotSpot(f);
         menuPopUps = 0;
@@ -110,21 +107,21 @@ TEST_F(Tray, DecodingTable)
 TEST_F(Tray, DoubleClickRestoresThenShows)
 {
     Form1& f = hiddenInTray();
-    f.trayMouseMessage(513);
-    f.trayMouseMessage(515);
+    f.trayMouseMessage(TrayMessage::LeftButtonDown);
+    f.trayMouseMessage(TrayMessage::LeftDoubleClick);
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.isMinimised());
     EXPECT_FALSE(f.windowState() & Qt::WindowMinimized);
 }
 
-// An ordinary move decodes to its own x, which no tray message can be.
+// An ordinary move takes the frames away and is no tray message.
 TEST_F(Tray, PointerMovesAreNeverTakenForTrayMessages)
 {
     Form1& f = shown();
     for (const int x : {0, 200, 400}) {
         frameAHotSpot(f);
         QTest::mouseMove(f.windowHandle(), QPoint(x, 10));
-        EXPECT_EQ(f.TrayMessage, x);
+        EXPECT_EQ(f.TrayMessage, std::nullopt);
         EXPECT_FALSE(f.Label1(4).hasBorder());
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(menuPopUps, 0);
@@ -141,20 +138,20 @@ TEST_F(Tray, MessagesWhileTheMenuIsOpenAreOnlyRemembered)
         EXPECT_EQ(&menu, &form2().xMenu());
         busyInside = f.TrayBusy;
         frameAHotSpot(f);
-        f.trayMouseMessage(515);
-        f.trayMouseMessage(517);
-        EXPECT_EQ(f.TrayMessage, 517);
+        f.trayMouseMessage(TrayMessage::LeftDoubleClick);
+        f.trayMouseMessage(TrayMessage::RightButtonUp);
+        EXPECT_EQ(f.TrayMessage, TrayMessage::RightButtonUp);
         EXPECT_FALSE(f.Label1(4).hasBorder());
     };
-    f.trayMouseMessage(517);
+    f.trayMouseMessage(TrayMessage::RightButtonUp);
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(menuPopUps, 1) << "no nested menu";
     EXPECT_FALSE(f.isVisible()) << "the nested double-click was not acted on";
     EXPECT_FALSE(f.TrayBusy);
-    EXPECT_EQ(f.TrayMessage, 517);
+    EXPECT_EQ(f.TrayMessage, TrayMessage::RightButtonUp);
 
     answerMenu = nullptr;
-    f.trayMouseMessage(515);
+    f.trayMouseMessage(TrayMessage::LeftDoubleClick);
     EXPECT_TRUE(f.isVisible());
 }
 

@@ -6,14 +6,16 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "app/FileListBox.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
-#include "app/PictureBox.h"
+#include "app/SideWindows.h"
 #include "common/ProgramFixture.h"
 #include "folder/Form3.h"
 #include "playlist/Form4.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
+#include "ui/FileListBox.h"
+#include "ui/Label.h"
+#include "ui/ListBox.h"
+#include "ui/PictureBox.h"
 
 using namespace zelvora;
 
@@ -76,9 +78,10 @@ TEST_F(Placement, TopmostToggleKeepsTheShape)
     EXPECT_EQ(f.mask(), shape);
 }
 
-// Any button drags; when it is let go the side windows dock, and those that
-// did not exist come into being hidden, each through its load step.
-TEST_F(Placement, DragMovesTheWindowAndDocksBothSideWindows)
+// Any button drags; when it is let go the side windows that exist dock. None
+// is brought into being for it, but the docking is the playlist's use: it
+// reads its file and turns restarting on, as its first use always does.
+TEST_F(Placement, DragMovesTheWindowAndDocksTheSideWindows)
 {
     ASSERT_TRUE(WritePlaylistFile(programFolder.filePath(kPlaylistFileName), {"/m/a.mp3"}));
     for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton}) {
@@ -86,20 +89,20 @@ TEST_F(Placement, DragMovesTheWindowAndDocksBothSideWindows)
         DiscardWindows();
         Form1& f = shown();
         f.move(300, 200);
-        ASSERT_EQ(form3IfExists(), nullptr);
-        ASSERT_EQ(form4IfExists(), nullptr);
+        ASSERT_FALSE(player().restartAtEnd());
 
         drag(f, button, kSurface, QPoint(-40, 25));
         EXPECT_EQ(f.pos(), QPoint(260, 225));
-        Form3* folder = form3IfExists();
-        Form4* playlist = form4IfExists();
-        ASSERT_TRUE(folder && playlist);
-        EXPECT_FALSE(folder->isVisible());
-        EXPECT_FALSE(playlist->isVisible());
-        expectDocked(f, *folder, *playlist);
-        EXPECT_EQ(playlist->List1().rows(), QStringList{"/m/a.mp3"}) << "the playlist was read";
-        EXPECT_TRUE(RestartAtEnd) << "by the playlist's load step";
-        EXPECT_FALSE(folder->File1().Pattern().isEmpty()) << "the folder window's load step ran";
+        EXPECT_EQ(form3IfExists(), nullptr);
+        EXPECT_EQ(form4IfExists(), nullptr);
+        EXPECT_EQ(playlist().entries(), QStringList{"/m/a.mp3"}) << "the playlist was read";
+        EXPECT_TRUE(player().restartAtEnd()) << "by the playlist's first use";
+
+        // Side windows that come into being later start docked.
+        OpenMuiscFolder();
+        ShowPlaylist();
+        expectDocked(f, form3(), form4());
+        EXPECT_EQ(form4().List1().rows(), QStringList{"/m/a.mp3"}) << "read once";
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QPoint>
 
 #include "app/Form1.h"
-#include "app/Twips.h"
+#include "ui/Twips.h"
 
 namespace zelvora::testing {
 
@@ -26,7 +26,7 @@ enum class HotSpot {
 // The middle of a hot-spot, in the main window's pixels.
 inline QPoint centreOf(HotSpot spot)
 {
-    const auto& t = kHotSpotTwips[static_cast<int>(spot)];
+    const auto& t = kHotSpotTable[static_cast<int>(spot)].twips;
     return PxRect(t[0], t[1], t[2], t[3]).center();
 }
 

@@ -11,10 +11,10 @@
 #include <QImage>
 #include <QRect>
 
+#include "playback/Player.h"
+#include "ui/Fonts.h"
+#include "ui/Skin.h"
 #include "XScreen.h"
-#include "app/Fonts.h"
-#include "app/Skin.h"
-#include "playback/Transport.h"
 
 namespace zelvora::testing {
 

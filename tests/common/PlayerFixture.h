@@ -22,10 +22,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "base/FileNames.h"
 #include "EndPlayer.h"
-#include "XScreen.h"
 #include "RawFiles.h"
-#include "app/FileNames.h"
+#include "XScreen.h"
 
 namespace zelvora::testing {
 

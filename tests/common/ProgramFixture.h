@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include "app/DesktopServices.h"
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "app/Services.h"
+#include "app/SideWindows.h"
+#include "base/Services.h"
 #include "common/FakeMediaDevice.h"
+#include "playback/Player.h"
+#include "playlist/Playlist.h"
 
 namespace zelvora::fakes {
 
@@ -22,7 +28,8 @@ protected:
     {
         DiscardWindows();
         saved_ = services();
-        services().makeMediaDevice = [this] {
+        savedMaker_ = mediaDeviceMaker();
+        mediaDeviceMaker() = [this] {
             auto d = std::make_unique<FakeMediaDevice>();
             device = d.get();
             return d;
@@ -30,7 +37,7 @@ protected:
         services().chooseMediaFile = [this](QWidget*, const QString& filter, int index) {
             dialogFilter = filter;
             dialogIndex = index;
-            intervalDuringDialog = device ? device->statusInterval() : -1;
+            tickingDuringDialog = player().ticking();
             return dialogAnswer;
         };
         services().chooseFolder = [this](QWidget* owner, const QString& title) {
@@ -68,6 +75,7 @@ protected:
     {
         DiscardWindows();
         services() = saved_;
+        mediaDeviceMaker() = savedMaker_;
         device = nullptr;
     }
 
@@ -75,7 +83,8 @@ protected:
     QString dialogAnswer;
     QString dialogFilter;
     int dialogIndex = 0;
-    int intervalDuringDialog = -1;
+    // Whether the status ticks ran while the open-file dialog was up.
+    std::optional<bool> tickingDuringDialog;
     // The folder picker's answer (empty: cancelled) and what it was asked.
     QString folderAnswer;
     QWidget* folderPickerOwner = nullptr;
@@ -94,6 +103,7 @@ protected:
 
 private:
     Services saved_;
+    std::function<std::unique_ptr<MediaDevice>()> savedMaker_;
 };
 
 } // namespace zelvora::fakes

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 namespace zelvora::fakes {
 

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "app/DesktopServices.h"
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zelvora::InstallDesktopServices();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

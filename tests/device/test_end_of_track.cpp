@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestMedia.h"
-#include "app/ListBox.h"
+#include "app/SideWindows.h"
 #include "common/ProgramFixture.h"
 #include "platform/GstMediaDevice.h"
 #include "playlist/Form4.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
+#include "TestMedia.h"
+#include "ui/ListBox.h"
 
 using namespace zelvora;
 
@@ -29,7 +31,7 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        services().makeMediaDevice = [] {
+        mediaDeviceMaker() = [] {
             return std::make_unique<platform::GstMediaDevice>(platform::SinkChoice{
                 platform::SinkChoice::Audio::Fake, platform::SinkChoice::Video::Fake});
         };
@@ -54,19 +56,17 @@ TEST_F(EndOfTrack, MovesOnToAPlaylistEntryByItself)
     ASSERT_TRUE(WritePlaylistFile(programFolder.filePath(kPlaylistFileName), next));
 
     Form1& f = form1();
-    MediaDevice& device = f.MMControl1();
-    OpenMedia(first);
-    ShowNowPlaying();
-    RestartAtEnd = false;
-    ASSERT_EQ(device.FileName(), first);
+    MediaDevice& device = player().device();
+    player().open(first);
+    player().setRestartAtEnd(false);
+    ASSERT_EQ(device.fileName(), first);
 
-    QTRY_VERIFY_WITH_TIMEOUT(next.contains(device.FileName()), 10000);
-    const Form4* playlist = form4IfExists();
-    ASSERT_NE(playlist, nullptr) << "the draw brought the playlist window into being";
-    EXPECT_FALSE(playlist->isVisible());
-    EXPECT_TRUE(RestartAtEnd) << "its load step turned restarting on";
+    QTRY_VERIFY_WITH_TIMEOUT(next.contains(device.fileName()), 10000);
+    EXPECT_EQ(form4IfExists(), nullptr) << "the draw needs no playlist window";
+    EXPECT_TRUE(playlist().isOpen());
+    EXPECT_TRUE(player().restartAtEnd()) << "the playlist's first use turned restarting on";
     EXPECT_EQ(f.Lblfilename().text(),
-              QFileInfo(device.FileName()).fileName() + QStringLiteral("   正在播放"));
+              QFileInfo(device.fileName()).fileName() + QStringLiteral("   正在播放"));
 
     // The entry drawn really plays: its position moves on from the start.
     QTRY_VERIFY_WITH_TIMEOUT(device.position() >= 200, 5000);

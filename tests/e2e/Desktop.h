@@ -7,15 +7,15 @@
 #include <QDataStream>
 #include <QRegion>
 
+#include "device/TestMedia.h"
 #include "HotSpots.h"
 #include "MainWindowInk.h"
 #include "NullAudio.h"
+#include "playback/Player.h"
 #include "PlayerFixture.h"
+#include "ui/Fonts.h"
+#include "ui/Skin.h"
 #include "Xdo.h"
-#include "app/Fonts.h"
-#include "app/Skin.h"
-#include "device/TestMedia.h"
-#include "playback/Transport.h"
 
 namespace zelvora::testing {
 

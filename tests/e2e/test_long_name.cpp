@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "Desktop.h"
-#include "app/Fonts.h"
+#include "ui/Fonts.h"
 
 namespace {
 

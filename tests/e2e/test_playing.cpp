@@ -3,8 +3,8 @@
 // server really receives.
 #include <cstdio>
 
+#include "base/FileNames.h"
 #include "Desktop.h"
-#include "app/FileNames.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QLineF>
 #include <QList>
 
-#include "app/LineSurface.h"
+#include "ui/LineSurface.h"
 
 namespace zelvora::fakes {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "app/Random.h"
-#include "app/WholeNumber.h"
+#include "base/Random.h"
+#include "base/WholeNumber.h"
 #include "effects/ConvergingSquares.h"
 #include "effects/Palette.h"
 #include "effects/RaySpiral.h"

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/PictureBox.h"
 #include "common/ProgramFixture.h"
 #include "effects/Form5.h"
+#include "ui/PictureBox.h"
 
 using namespace zelvora;
 

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "app/Form2.h"
-#include "app/Label.h"
-#include "app/PictureBox.h"
-#include "app/Random.h"
-#include "effects/ConvergingSquares.h"
-#include "effects/RaySpiral.h"
+#include "base/Random.h"
 #include "common/ProgramFixture.h"
+#include "effects/ConvergingSquares.h"
 #include "effects/Palette.h"
+#include "effects/RaySpiral.h"
+#include "ui/Label.h"
+#include "ui/PictureBox.h"
 
 using namespace zelvora;
 

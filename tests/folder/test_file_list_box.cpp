@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/FileListBox.h"
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 #include "common/OrdinaryUser.h"
 #include "common/RawFiles.h"
+#include "ui/FileListBox.h"
 
 using namespace zelvora;
 

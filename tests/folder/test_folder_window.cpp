@@ -13,10 +13,8 @@
 
 #include <functional>
 
-#include "app/FileListBox.h"
-#include "app/FileNames.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
+#include "app/SideWindows.h"
+#include "base/FileNames.h"
 #include "common/FileSizeLimit.h"
 #include "common/OrdinaryUser.h"
 #include "common/ProgramFixture.h"
@@ -24,6 +22,9 @@
 #include "folder/Form3.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
+#include "ui/FileListBox.h"
+#include "ui/Label.h"
+#include "ui/ListBox.h"
 
 using namespace zelvora;
 
@@ -115,7 +116,7 @@ protected:
 
 TEST_F(FolderWindow, FirstOpenCreatesAnEmptyFolderFileAndShowsTheCurrentFolder)
 {
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     emit form1().Label1(2).clicked(); // the main window's folder hot-spot
     ASSERT_NE(form3IfExists(), nullptr);
     Form3& w = form3();
@@ -124,20 +125,22 @@ TEST_F(FolderWindow, FirstOpenCreatesAnEmptyFolderFileAndShowsTheCurrentFolder)
     EXPECT_EQ(w.File1().Path(), QDir::toNativeSeparators(QDir::currentPath()));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.pos(), QPoint(400 - w.width(), 150)) << "docked at the main window's left edge";
-    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_FALSE(player().restartAtEnd());
     EXPECT_EQ(folderPickerRuns, 0);
 }
 
-TEST_F(FolderWindow, DockingBringsTheWindowIntoBeingHidden)
+// Docking moves a window that exists and brings none into being.
+TEST_F(FolderWindow, DockingMovesTheWindowOnlyWhenItExists)
 {
-    RestartAtEnd = true;
+    player().setRestartAtEnd(true);
     DockFolderWindow();
-    Form3* w = form3IfExists();
-    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(form3IfExists(), nullptr);
+    Form3* w = &form3();
+    DockFolderWindow();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->pos(), QPoint(400 - 215, 150));
     EXPECT_EQ(w->File1().Pattern(), QString("*.mp3;*.wma;*.wav;*.mid;*.rm"));
-    EXPECT_TRUE(RestartAtEnd);
+    EXPECT_TRUE(player().restartAtEnd());
     EXPECT_FALSE(QFile::exists(folderFile())) << "only opening reads the folder file";
 }
 
@@ -362,7 +365,7 @@ TEST_F(FolderWindow, PlayAndDoubleClickOpenTheSameFile)
     const QStringList byButton = device->commands;
     EXPECT_EQ(byButton, QStringList({"close", "open", "play"}));
     EXPECT_EQ(form1().Lblfilename().text(), QString("two song.wav   正在播放"));
-    EXPECT_EQ(device->statusInterval(), 50);
+    EXPECT_TRUE(player().ticking());
 
     device->commands.clear();
     device->openedFile.clear();
@@ -432,22 +435,20 @@ TEST_F(FolderWindow, NamesThatAreNotUtf8KeepTheirBytesEverywhere)
         << "a later run lists the folder the file names";
 }
 
-TEST_F(FolderWindow, AddWithoutAPlaylistWindowFollowsTheSavedEntriesAndStaysHidden)
+TEST_F(FolderWindow, AddWithoutAPlaylistWindowFollowsTheSavedEntriesAndMakesNoWindow)
 {
     ASSERT_TRUE(WritePlaylistFile(programFolder.filePath(kPlaylistFileName),
                                   {"/m/saved 1.mp3", "/m/saved 2.mp3"}));
     Form3& w = openOn(media.path());
-    ASSERT_FALSE(RestartAtEnd);
+    ASSERT_FALSE(player().restartAtEnd());
     selectRow(w, 0);
 
     click(w.Label4());
 
-    Form4* playlist = form4IfExists();
-    ASSERT_NE(playlist, nullptr);
-    EXPECT_FALSE(playlist->isVisible());
-    EXPECT_EQ(playlist->List1().rows(),
+    EXPECT_EQ(form4IfExists(), nullptr);
+    EXPECT_EQ(playlist().entries(),
               QStringList({"/m/saved 1.mp3", "/m/saved 2.mp3", media.filePath("one.mp3")}));
-    EXPECT_TRUE(RestartAtEnd) << "set by the playlist's load step";
+    EXPECT_TRUE(player().restartAtEnd()) << "set by the playlist's first use";
     EXPECT_TRUE(device->commands.isEmpty()) << "adding plays nothing";
 }
 

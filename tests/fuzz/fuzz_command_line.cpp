@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/FileNames.h"
+#include "base/CommandLine.h"
+#include "base/FileNames.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 #include "playlist/PlaylistFile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "HotSpots.h"
 #include "PlayerFixture.h"
-#include "app/Skin.h"
+#include "ui/Skin.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 #include "common/FileSizeLimit.h"
 #include "playlist/PlaylistFile.h"
 

@@ -11,13 +11,14 @@
 
 #include <functional>
 
-#include "app/FileNames.h"
-#include "app/Label.h"
-#include "app/ListBox.h"
-#include "app/PictureBox.h"
+#include "app/SideWindows.h"
+#include "base/FileNames.h"
 #include "common/ProgramFixture.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
+#include "ui/Label.h"
+#include "ui/ListBox.h"
+#include "ui/PictureBox.h"
 
 using namespace zelvora;
 
@@ -113,9 +114,10 @@ protected:
     }
 };
 
-// Every use that finds no window makes one, and its load step reads the file
-// once (a second reading would add the entries twice) and turns restarting on.
-TEST_F(PlaylistWindow, FirstUseByEachRoadRunsTheLoadStepOnce)
+// The playlist's first use, whatever it is, reads the file once (a second
+// reading would add the entries twice) and turns restarting on; only the
+// roads that show the window bring one into being.
+TEST_F(PlaylistWindow, FirstUseByEachRoadReadsTheFileOnce)
 {
     struct Road {
         const char* name;
@@ -134,27 +136,30 @@ TEST_F(PlaylistWindow, FirstUseByEachRoadRunsTheLoadStepOnce)
         {"end-of-track draw",
          [this](Form1& f) {
              device->fakeLength = device->fakePosition = 0;
-             f.statusTick();
+             player().tick();
          },
          false, true, {}},
-        {"reading the list", [](Form1&) { form4().List1().ListCount(); }, false, true, {}},
+        {"reading the list", [](Form1&) { playlist().count(); }, false, true, {}},
     };
     const QStringList saved = {"/m/one.mp3", "/m/two.mp3"};
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        DiscardPlaylistWindow();
+        DiscardWindows();
         savePlaylist(saved);
-        RestartAtEnd = false;
+        player().setRestartAtEnd(false);
 
         road.use(form1());
         road.use(form1());
 
+        EXPECT_EQ(playlist().entries(), saved + road.dropped + road.dropped);
+        EXPECT_EQ(player().restartAtEnd(), road.restartAfter);
         Form4* w = form4IfExists();
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->isVisible(), road.shown);
-        EXPECT_EQ(w->List1().rows(), saved + road.dropped + road.dropped);
-        EXPECT_EQ(RestartAtEnd, road.restartAfter);
-        EXPECT_EQ(w->Label2().text(), QString("随机播放"));
+        ASSERT_EQ(w != nullptr, road.shown);
+        if (w) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->List1().rows(), playlist().entries());
+            EXPECT_EQ(w->Label2().text(), QString("随机播放"));
+        }
     }
 }
 
@@ -242,20 +247,20 @@ TEST_F(PlaylistWindow, PlayModeSwitchGoesByItsCaption)
     emit form1().Label1(3).clicked();
     Form4& w = form4();
     EXPECT_EQ(w.Label2().text(), QString("随机播放"));
-    EXPECT_FALSE(RestartAtEnd) << "the hot-spot turns restarting off after the load step";
+    EXPECT_FALSE(player().restartAtEnd()) << "the hot-spot turns restarting off after the load step";
 
     click(w.Label2());
     EXPECT_EQ(w.Label2().text(), QString("重复播放"));
-    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_FALSE(player().restartAtEnd());
     click(w.Label2());
     EXPECT_EQ(w.Label2().text(), QString("随机播放"));
-    EXPECT_TRUE(RestartAtEnd);
+    EXPECT_TRUE(player().restartAtEnd());
 
     // Another window set the mode meanwhile: the caption still decides.
-    RestartAtEnd = false;
+    player().setRestartAtEnd(false);
     click(w.Label2());
     EXPECT_EQ(w.Label2().text(), QString("重复播放"));
-    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_FALSE(player().restartAtEnd());
 
     w.close();
     EXPECT_EQ(form4().Label2().text(), QString("随机播放")) << "a new window starts afresh";
@@ -302,7 +307,7 @@ TEST_F(PlaylistWindow, DoubleClickPlaysTheChosenRow)
     EXPECT_EQ(device->openedFile, QString("/m/b song.mp3"));
     EXPECT_EQ(device->commands, QStringList({"close", "open", "play"}));
     EXPECT_EQ(form1().Lblfilename().text(), QString("b song.mp3   正在播放"));
-    EXPECT_EQ(device->statusInterval(), 50);
+    EXPECT_TRUE(player().ticking());
 }
 
 TEST_F(PlaylistWindow, FilesDroppedOnTheListAreAddedAndTheFirstPlays)
@@ -310,14 +315,14 @@ TEST_F(PlaylistWindow, FilesDroppedOnTheListAreAddedAndTheFirstPlays)
     savePlaylist({"/m/saved.mp3"});
     Form4& w = openShown();
     w.move(10, 10);
-    RestartAtEnd = false;
+    player().setRestartAtEnd(false);
 
     EXPECT_TRUE(drop(*w.List1().viewport(), *filesData({"/m/1.mp3", "/m/2.wav", "/m/3.mid"})));
 
     EXPECT_EQ(w.List1().rows(), QStringList({"/m/saved.mp3", "/m/1.mp3", "/m/2.wav", "/m/3.mid"}));
     EXPECT_EQ(device->openedFile, QString("/m/1.mp3"));
     EXPECT_EQ(w.pos(), QPoint(10, 10));
-    EXPECT_FALSE(RestartAtEnd);
+    EXPECT_FALSE(player().restartAtEnd());
 }
 
 // A desktop hands over a name that is not UTF-8 percent-encoded in its
@@ -351,7 +356,7 @@ TEST_F(PlaylistWindow, FilesDroppedOnTheMainWindowOpenTheDockedPlaylist)
     EXPECT_EQ(w->List1().rows(),
               QStringList({"/m/saved 1.mp3", "/m/saved 2.mp3", "/m/new.mp3", "/m/newer.wav"}));
     EXPECT_EQ(device->openedFile, QString("/m/new.mp3"));
-    EXPECT_TRUE(RestartAtEnd) << "set by the load step the drop set off";
+    EXPECT_TRUE(player().restartAtEnd()) << "set by the load step the drop set off";
 }
 
 TEST_F(PlaylistWindow, DropsWithoutFilesAreRefusedEverywhere)
@@ -453,7 +458,7 @@ TEST_F(PlaylistWindow, EveryWayOutSavesTheOpenPlaylist)
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        DiscardPlaylistWindow();
+        DiscardWindows();
         savePlaylist({"/m/saved.mp3"});
         Form4& w = openShown();
         drop(*w.List1().viewport(), *filesData({"/m/added.mp3"}));

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
+#include "base/CommandLine.h"
+#include "base/FileNames.h"
 #include "MainWindowInk.h"
 #include "PlayerFixture.h"
-#include "app/CommandLine.h"
-#include "app/FileNames.h"
 
 namespace {
 

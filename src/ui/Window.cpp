@@ -1,6 +1,6 @@
-#include "app/Window.h"
+#include "ui/Window.h"
 
-#include "platform/TaskList.h"
+#include "base/Services.h"
 
 namespace zelvora {
 
@@ -11,14 +11,14 @@ void Window::setKeptAbove(bool above)
 {
     keptAbove_ = above;
     if (isVisible())
-        platform::SetKeptAbove(this, above);
+        services().setKeptAbove(this, above);
 }
 
 // Runs before the window is mapped, whichever road shows it.
 void Window::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
-        platform::SetStatesBeforeMap(this, keptAbove_);
+        services().setStatesBeforeMap(this, keptAbove_);
     QWidget::showEvent(event);
 }
 

@@ -1,8 +1,8 @@
-#include "app/LineShape.h"
+#include "ui/LineShape.h"
 
 #include <QPainter>
 
-#include "app/Twips.h"
+#include "ui/Twips.h"
 
 namespace zelvora {
 

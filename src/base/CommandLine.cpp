@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
+#include "base/CommandLine.h"
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 namespace zelvora {
 

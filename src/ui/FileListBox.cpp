@@ -1,4 +1,4 @@
-#include "app/FileListBox.h"
+#include "ui/FileListBox.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QMouseEvent>
 
-#include "app/FileNames.h"
-#include "app/PathListModel.h"
+#include "base/FileNames.h"
+#include "ui/PathListModel.h"
 
 namespace zelvora {
 

@@ -1,9 +1,9 @@
-#include "app/ListBox.h"
+#include "ui/ListBox.h"
 
 #include <QDropEvent>
 #include <QMouseEvent>
-#include "app/FileDrops.h"
-#include "app/PathListModel.h"
+#include "ui/FileDrops.h"
+#include "ui/PathListModel.h"
 
 namespace zelvora {
 
@@ -24,47 +24,21 @@ ListBox::ListBox(QWidget* parent, const QString& name, const QRect& geometry)
     viewport()->setAcceptDrops(true);
 }
 
-bool ListBox::AddItem(const QString& text)
+void ListBox::showModel(PathListModel& model)
 {
-    const int n = model_->rowCount();
-    if (n >= kMaxRows || (accepts_ && !accepts_(text)))
-        return false;
-    model_->insertRows(n, 1);
-    model_->setData(model_->index(n), text);
-    return true;
+    model_ = &model;
+    setModel(model_);
 }
 
-void ListBox::AddItems(const QStringList& texts)
-{
-    if (model_->rowCount() != 0) {
-        for (const QString& text : texts)
-            AddItem(text);
-        return;
-    }
-    // Filling an empty list in one go spares the view a relayout per row.
-    QStringList rows;
-    rows.reserve(std::min<qsizetype>(texts.size(), kMaxRows));
-    for (const QString& text : texts) {
-        if (rows.size() == kMaxRows)
-            break;
-        if (!accepts_ || accepts_(text))
-            rows << text;
-    }
-    model_->setStringList(rows);
-}
+bool ListBox::AddItem(const QString& text) { return model_->append(text); }
 
-void ListBox::RemoveItem(int index)
-{
-    if (index >= 0 && index < model_->rowCount())
-        model_->removeRows(index, 1);
-}
+void ListBox::AddItems(const QStringList& texts) { model_->appendAll(texts); }
+
+void ListBox::RemoveItem(int index) { model_->removeAt(index); }
 
 int ListBox::ListCount() const { return model_->rowCount(); }
 
-QString ListBox::List(int index) const
-{
-    return model_->path(index);
-}
+QString ListBox::List(int index) const { return model_->path(index); }
 
 QStringList ListBox::rows() const { return model_->stringList(); }
 

@@ -1,4 +1,4 @@
-#include "app/Skin.h"
+#include "ui/Skin.h"
 
 // The resources live in the core library; a static library must register
 // them by hand, and the registration has to be named outside any namespace.

@@ -1,4 +1,4 @@
-#include "app/WholeNumber.h"
+#include "base/WholeNumber.h"
 
 #include <cmath>
 #include <limits>

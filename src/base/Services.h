@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QString>
 
@@ -12,15 +11,10 @@ class QWidget;
 
 namespace zelvora {
 
-class MediaDevice;
-
 // What the player asks of the desktop, gathered in one place so that tests
 // can stand in for the parts a person would answer (dialogs, message boxes)
 // and for the media device.
 struct Services {
-    // The main window's media device, made when the main window comes into being.
-    std::function<std::unique_ptr<MediaDevice>()> makeMediaDevice;
-
     // The modal open-file dialog. `filter` is a "Description|pattern|..." list
     // and `filterIndex` the 1-based entry shown first. Returns the chosen
     // file's full path, or an empty text when the user cancels.
@@ -53,15 +47,22 @@ struct Services {
 
     // The folder that holds the program and its two data files.
     std::function<QString()> programFolder;
+
+    // Writes the window manager states a top-level window is to be mapped
+    // with (out of the task bar, kept above when asked); called before every
+    // showing, while the window is not mapped.
+    std::function<void(QWidget* window, bool above)> setStatesBeforeMap;
+    // Keeps a shown window above all others, or lets it be covered again.
+    std::function<void(QWidget* window, bool above)> setKeptAbove;
+    // Gives a shown window its task-bar button back.
+    std::function<void(QWidget* window)> showInTaskList;
 };
 
 // The full path of a data file kept in the program folder.
 QString ProgramFile(const QString& name);
 
-// The services in use; the real desktop ones unless a test replaced them.
+// The services in use: none until start-up installs the desktop's own, and
+// then those, unless a test replaced some.
 Services& services();
-
-// The desktop's own services.
-Services desktopServices();
 
 } // namespace zelvora

@@ -1,11 +1,11 @@
-#include "app/FileDrops.h"
+#include "ui/FileDrops.h"
 
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/FileNames.h"
+#include "base/FileNames.h"
 
 namespace zelvora {
 

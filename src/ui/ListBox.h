@@ -3,23 +3,25 @@
 #include <QListView>
 #include <QStringList>
 
+#include "ui/PathListModel.h"
+
 namespace zelvora {
 
-class PathListModel;
-
 // A list of paths kept in the order they were added, with one selected row
-// at most. Each row is kept as given, byte for byte (see PathFromBytes), and
-// shown with what cannot be decoded replaced. It holds at most kMaxRows rows
-// (the count is 16-bit); further rows are refused. Besides the view's own
-// events it reports every button release, every double-click (on a row or
-// not) and file drops.
+// at most. It shows a PathListModel: its own, or one that lives elsewhere
+// (see showModel), and its editing calls work on that model. Besides the
+// view's own events it reports every button release, every double-click (on
+// a row or not) and file drops.
 class ListBox : public QListView {
     Q_OBJECT
 public:
-    static constexpr int kMaxRows = 32767;
+    static constexpr int kMaxRows = PathListModel::kMaxRows;
 
     // `geometry` is in pixels from the parent's top-left corner.
     ListBox(QWidget* parent, const QString& name, const QRect& geometry);
+
+    // Shows `model`, which outlives the list, instead of the list's own.
+    void showModel(PathListModel& model);
 
     // Appends one row; false when the list is full or `accepts` refuses it.
     bool AddItem(const QString& text);
@@ -36,7 +38,7 @@ public:
     int ListIndex() const;
 
     // Rows a list must not hold; by default every text is taken.
-    void setRowFilter(bool (*accepts)(const QString&)) { accepts_ = accepts; }
+    void setRowFilter(bool (*accepts)(const QString&)) { model_->setRowFilter(accepts); }
 
 signals:
     // A left double-click anywhere over the list, on a row or not.
@@ -54,7 +56,6 @@ protected:
 
 private:
     PathListModel* model_;
-    bool (*accepts_)(const QString&) = nullptr;
 };
 
 } // namespace zelvora

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/LineSurface.h"
+#include "ui/LineSurface.h"
 
 namespace zelvora {
 

@@ -1,11 +1,11 @@
-#include "app/PictureBox.h"
+#include "ui/PictureBox.h"
 
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/FileDrops.h"
-#include "app/Twips.h"
+#include "ui/FileDrops.h"
+#include "ui/Twips.h"
 
 namespace zelvora {
 

@@ -1,4 +1,4 @@
-#include "app/Label.h"
+#include "ui/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QList>
 
-#include "app/Window.h"
+#include "ui/Window.h"
 
 namespace zelvora {
 

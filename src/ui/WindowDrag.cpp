@@ -1,4 +1,4 @@
-#include "app/WindowDrag.h"
+#include "ui/WindowDrag.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/PacedTimer.h"
+#include "base/PacedTimer.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "app/Services.h"
+#include "app/DesktopServices.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include "platform/GstMediaDevice.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "platform/QtDialogs.h"
 #include "platform/Shell.h"
+#include "platform/TaskList.h"
 #include "platform/TrayIcon.h"
 
 namespace zelvora {
@@ -15,7 +15,6 @@ namespace zelvora {
 Services desktopServices()
 {
     Services s;
-    s.makeMediaDevice = [] { return std::make_unique<platform::GstMediaDevice>(); };
     s.chooseMediaFile = &platform::ChooseFileToOpen;
     s.chooseFolder = &platform::ChooseFolder;
     s.popUpMenu = &platform::PopUpMenu;
@@ -25,18 +24,20 @@ Services desktopServices()
     s.openAddress = &platform::OpenAddress;
     s.endProgram = [] { platform::EndProcessNow(0); };
     s.programFolder = [] { return QCoreApplication::applicationDirPath(); };
+    s.setStatesBeforeMap = &platform::SetStatesBeforeMap;
+    s.setKeptAbove = &platform::SetKeptAbove;
+    s.showInTaskList = &platform::ShowInTaskList;
     return s;
 }
 
-QString ProgramFile(const QString& name)
-{
-    return QDir::toNativeSeparators(services().programFolder() + QLatin1Char('/') + name);
-}
+void InstallDesktopServices() { services() = desktopServices(); }
 
-Services& services()
+std::function<std::unique_ptr<MediaDevice>()>& mediaDeviceMaker()
 {
-    static Services current = desktopServices();
-    return current;
+    static std::function<std::unique_ptr<MediaDevice>()> make = [] {
+        return std::make_unique<platform::GstMediaDevice>();
+    };
+    return make;
 }
 
 } // namespace zelvora

@@ -1,11 +1,11 @@
-#include "app/SideWindow.h"
+#include "ui/SideWindow.h"
 
 #include <QMouseEvent>
 
-#include "app/Colours.h"
-#include "app/Fonts.h"
-#include "app/Label.h"
-#include "app/WindowDrag.h"
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
+#include "ui/WindowDrag.h"
 
 namespace zelvora {
 

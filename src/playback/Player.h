@@ -1,0 +1,111 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "playback/MediaDevice.h"
+
+namespace zelvora {
+
+// Entries the end of a track can draw the next medium from. Asking may be the
+// list's first use, so neither call is const.
+class TrackList {
+public:
+    virtual ~TrackList() = default;
+    virtual int count() = 0;
+    // The entry at `row`; empty out of range.
+    virtual QString entry(int row) = 0;
+};
+
+// The now-playing caption for a device file name: the bare file name followed
+// by "   正在播放", the name shown as ShownPath shows it.
+QString NowPlayingCaption(const QString& fileName);
+
+// The player: the one media device, the medium it plays, the play mode, and
+// what plays when a track ends. Windows drive it and show what it reports;
+// none of them holds any of this.
+//
+// Once a medium has been published (open), a status tick reads the device
+// every kStatusIntervalMs. When the whole seconds of its length and its
+// position agree (a medium at its end, or nothing open at all), the tick ends
+// the track: in repeat mode the medium starts again; otherwise a randomly
+// drawn entry of the track list opens. An open still under way is no end.
+class Player : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kStatusIntervalMs = 50;
+
+    explicit Player(std::unique_ptr<MediaDevice> device, QObject* parent = nullptr);
+    ~Player() override;
+
+    // Where the end of a track draws from; none means nothing is drawn.
+    void setTrackList(TrackList* list) { trackList_ = list; }
+
+    // Closes whatever is open, starts `path` from its beginning and publishes
+    // it: nowPlaying, then the status ticks. Checks nothing: a path the
+    // device cannot open is published all the same.
+    void open(const QString& path);
+
+    void play();
+    void pause();
+    void stop();
+    // Back to the start; playing goes on playing.
+    void prev();
+    // To `ms` from the start, then playing.
+    void seekTo(qint32 ms);
+
+    void setMuted(bool muted);
+    bool muted() const;
+
+    // The play mode. True: a track that reaches its end starts again.
+    // False: the end of a track opens a randomly drawn entry.
+    bool restartAtEnd() const { return restartAtEnd_; }
+    void setRestartAtEnd(bool restart) { restartAtEnd_ = restart; }
+
+    // The status ticks stop while a modal choice is made, and go on again
+    // only if they ran before.
+    bool ticking() const;
+    void setTicking(bool on);
+
+    // The medium published last; its length and position in milliseconds as
+    // the device last reported them, and in whole seconds as the last tick
+    // read them.
+    QString fileName() const;
+    qint32 length() const;
+    qint32 position() const;
+    qint32 lengthSecs() const { return lengthSecs_; }
+    qint32 positionSecs() const { return positionSecs_; }
+    MediaDevice::State state() const;
+
+    // The device itself, for checks from outside; the program drives it
+    // only through the calls above.
+    MediaDevice& device() { return *device_; }
+
+    // One status tick; the ticks' timer calls it.
+    void tick();
+
+signals:
+    void nowPlaying(const QString& fileName);
+    // Every status tick, after any end it found was acted on, with the
+    // length and position it read in whole seconds.
+    void status(qint32 lengthSecs, qint32 positionSecs);
+    void stateChanged(zelvora::MediaDevice::State state);
+    // A tick found the track at its end; sent before the end is acted on.
+    void ended();
+
+private:
+    void endTrack();
+    void playNextEntry();
+
+    std::unique_ptr<MediaDevice> device_;
+    TrackList* trackList_ = nullptr;
+    QTimer ticks_;
+    bool restartAtEnd_ = false;
+    qint32 lengthSecs_ = 0;
+    qint32 positionSecs_ = 0;
+};
+
+} // namespace zelvora

@@ -1,0 +1,168 @@
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/Form1.h"
+#include "base/FileNames.h"
+#include "common/FakeMediaDevice.h"
+#include "platform/QtDialogs.h"
+#include "playback/Player.h"
+#include "playback/StatusTick.h"
+
+using namespace zelvora;
+using zelvora::fakes::FakeMediaDevice;
+
+namespace {
+
+// Stands in for the playlist when a track ends.
+struct Entries : TrackList {
+    QStringList rows;
+    int asked = 0;
+    int count() override
+    {
+        ++asked;
+        return rows.size();
+    }
+    QString entry(int row) override { return rows.value(row); }
+};
+
+struct Fixture {
+    FakeMediaDevice* device = new FakeMediaDevice;
+    Player player{std::unique_ptr<MediaDevice>(device)};
+};
+
+TEST(Player, OpenClosesThenOpensThenPlaysAndPublishesWhateverTheOutcome)
+{
+    Fixture f;
+    QStringList published;
+    QObject::connect(&f.player, &Player::nowPlaying, [&](const QString& name) { published << name; });
+    ASSERT_FALSE(f.player.ticking());
+    f.player.open("/nowhere/missing.mp3");
+    EXPECT_EQ(f.device->commands, QStringList({"close", "open", "play"}));
+    EXPECT_EQ(f.player.fileName(), QString("/nowhere/missing.mp3"));
+    EXPECT_EQ(published, QStringList({"/nowhere/missing.mp3"}));
+    EXPECT_TRUE(f.player.ticking());
+}
+
+// What a tick does with the whole seconds it reads, in each play mode and
+// device state: the end action happens once per tick that finds the end.
+TEST(Player, EndOfTrackActsByModeAndState)
+{
+    using State = MediaDevice::State;
+    struct Case {
+        const char* name;
+        qint32 length, position;
+        State state;
+        bool restart;
+        QStringList commands;
+    };
+    const QStringList opened = {"close", "open", "play"};
+    const Case cases[] = {
+        {"RepeatAtTheEnd", 10500, 9500, State::Playing, true, {"prev", "play"}},
+        {"RepeatBeforeTheEnd", 10500, 9499, State::Playing, true, {}},
+        {"DrawAtTheEnd", 10500, 10500, State::Stopped, false, opened},
+        {"NothingOpenIsAnEnd", 0, 0, State::Closed, false, opened},
+        {"AnOpenUnderWayIsNot", 0, 0, State::Opening, false, {}},
+        {"NorInRepeatMode", 0, 0, State::Opening, true, {}},
+        {"PausedMidTrack", 200000, 100000, State::Paused, false, {}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        Entries list;
+        list.rows = {"/m/only.mp3"};
+        f.player.setTrackList(&list);
+        f.player.setRestartAtEnd(c.restart);
+        f.device->fakeLength = c.length;
+        f.device->fakePosition = c.position;
+        f.device->setState(c.state);
+        int ends = 0;
+        QList<QPair<qint32, qint32>> statuses;
+        QObject::connect(&f.player, &Player::ended, [&] { ++ends; });
+        QObject::connect(&f.player, &Player::status,
+                         [&](qint32 a, qint32 b) { statuses.append({a, b}); });
+        f.player.tick();
+        EXPECT_EQ(f.device->commands, c.commands) << c.name;
+        EXPECT_EQ(ends, c.commands.isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(list.asked, c.commands == opened ? 1 : 0) << c.name;
+        // The status always shows what the tick read, whatever it then opened.
+        EXPECT_EQ(statuses, (QList<QPair<qint32, qint32>>{
+                                {WholeSeconds(c.length), WholeSeconds(c.position)}}))
+            << c.name;
+    }
+}
+
+TEST(Player, AnEmptyOrMissingListDrawsNothing)
+{
+    Fixture f;
+    f.player.tick();
+    Entries empty;
+    f.player.setTrackList(&empty);
+    f.player.tick();
+    EXPECT_TRUE(f.device->commands.isEmpty());
+    EXPECT_EQ(empty.asked, 1);
+}
+
+TEST(Player, SeekToSeeksThenPlays)
+{
+    Fixture f;
+    f.player.seekTo(1234);
+    EXPECT_EQ(f.device->commands, QStringList({"seek 1234", "play"}));
+}
+
+struct CaptionCase {
+    const char* name;
+    QString fileName;
+    QString caption;
+};
+
+class NowPlayingCaptionTable : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(NowPlayingCaptionTable, ShowsTheBareFileName)
+{
+    EXPECT_EQ(NowPlayingCaption(GetParam().fileName), GetParam().caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NowPlayingCaptionTable,
+    ::testing::Values(
+        CaptionCase{"WithFolders", "/home/u/music/song.mp3", "song.mp3   正在播放"},
+        CaptionCase{"NoSeparator", "song.mp3", "song.mp3   正在播放"},
+        CaptionCase{"EndsInSeparator", "/home/u/music/", "   正在播放"},
+        CaptionCase{"Empty", "", "   正在播放"},
+        CaptionCase{"Chinese", "/音乐/月亮 代表.mp3", "月亮 代表.mp3   正在播放"},
+        CaptionCase{"NotUtf8", PathFromBytes("/\xd2\xf4/\xb3\xa4\xb8\xe8.mp3"),
+                    "\uFFFD\uFFFD\uFFFD\uFFFD.mp3   正在播放"}),
+    [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+
+TEST(OpenDialogFilters, KeepTheirOrderAndAllFilesMeansEveryFile)
+{
+    const QStringList filters = platform::NameFiltersFromFilterText(kOpenDialogFilter);
+    EXPECT_EQ(filters, QStringList({"AllFile (*)", "WavFile (*.wav)", "Mp3File (*.mp3)",
+                                    "AviFile (*.avi)", "WmvFile (*.wmv)"}));
+}
+
+TEST(StatusTicks, StartWithTheFirstOpenAndStopWhenAsked)
+{
+    Fixture f;
+    int ticks = 0;
+    f.device->fakeLength = 60000;
+    QObject::connect(&f.player, &Player::status, [&] { ++ticks; });
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(ticks, 0) << "no status before a medium is published";
+
+    f.player.open("/m/a.mp3");
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GE(ticks, 3);
+
+    f.player.setTicking(false);
+    const int stopped = ticks;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(ticks, stopped);
+}
+
+} // namespace
