@@ -58,15 +58,15 @@ TEST_F(EndOfTrack, MovesOnToAPlaylistEntryByItself)
     OpenMedia(first);
     ShowNowPlaying();
     RestartAtEnd = false;
-    ASSERT_EQ(device.FileName(), first);
+    ASSERT_EQ(device.fileName(), first);
 
-    QTRY_VERIFY_WITH_TIMEOUT(next.contains(device.FileName()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(next.contains(device.fileName()), 10000);
     const Form4* playlist = form4IfExists();
     ASSERT_NE(playlist, nullptr) << "the draw brought the playlist window into being";
     EXPECT_FALSE(playlist->isVisible());
     EXPECT_TRUE(RestartAtEnd) << "its load step turned restarting on";
     EXPECT_EQ(f.Lblfilename().text(),
-              QFileInfo(device.FileName()).fileName() + QStringLiteral("   正在播放"));
+              QFileInfo(device.fileName()).fileName() + QStringLiteral("   正在播放"));
 
     // The entry drawn really plays: its position moves on from the start.
     QTRY_VERIFY_WITH_TIMEOUT(device.position() >= 200, 5000);
