@@ -3,6 +3,8 @@
 //
 //   bench_device [--runs N]     make media, run both measurements, print a table
 //
+// An open counts until the device reports it complete.
+//
 // 1. The first open in a fresh process: the program runs itself N times with
 //    --first-open FILE SINKS and takes the median. With "fake" and "auto"
 //    sinks GStreamer starts inside the timed open; with "player" the process
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,6 +54,22 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Opens `file` and runs the event loop until the open has completed or
+// failed, as the device reports it: the time an open takes is until then,
+// whichever thread does the work.
+bool openAndSettle(GstMediaDevice& dev, const QString& file)
+{
+    dev.open(file);
+    QEventLoop loop;
+    QObject::connect(&dev, &GstMediaDevice::stateChanged, &loop, [&loop](auto state) {
+        if (state != zelvora::MediaDevice::State::Opening)
+            loop.quit();
+    });
+    if (dev.state() == zelvora::MediaDevice::State::Opening)
+        loop.exec();
+    return dev.isOpen();
+}
+
 using zelvora::bench::median;
 using zelvora::bench::Verdicts;
 
@@ -65,10 +84,9 @@ int firstOpen(const QString& file, const QString& sinks)
 {
     const auto start = Clock::now();
     GstMediaDevice dev(sinks == QLatin1String("fake") ? kFake : kAuto);
-    dev.setFileName(file);
-    dev.Command(QStringLiteral("open"));
+    const bool opened = openAndSettle(dev, file);
     const double ms = msSince(start);
-    if (!dev.isOpen() || dev.length() <= 0)
+    if (!opened || dev.length() <= 0)
         return 1;
     std::printf("%.3f\n", ms);
     std::fflush(stdout);
@@ -129,16 +147,14 @@ std::optional<double> firstOpenMedian(zelvora::audio::NullAudioServer& audio, co
 // Median of `runs` opens of `file` on a device that has opened it once.
 std::optional<double> laterOpenMedian(GstMediaDevice& dev, const QString& file, int runs)
 {
-    dev.setFileName(file);
-    dev.Command(QStringLiteral("open"));
-    if (!dev.isOpen())
+    if (!openAndSettle(dev, file))
         return std::nullopt;
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        dev.Command(QStringLiteral("open"));
+        const bool opened = openAndSettle(dev, file);
         times.push_back(msSince(start));
-        if (!dev.isOpen())
+        if (!opened)
             return std::nullopt;
     }
     return median(times);

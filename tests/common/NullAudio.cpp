@@ -29,10 +29,12 @@ std::optional<QByteArray> ask(const QString& address, const QStringList& questio
 
 } // namespace
 
-NullAudioServer::NullAudioServer()
+NullAudioServer::NullAudioServer() { start(); }
+
+bool NullAudioServer::start()
 {
-    if (!dir_.isValid())
-        return;
+    if (!dir_.isValid() || server_.state() != QProcess::NotRunning)
+        return false;
     // The server keeps its runtime files, and looks for its configuration,
     // under this folder only, so it never meets the user's own sound server.
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -59,19 +61,22 @@ NullAudioServer::NullAudioServer()
                    QStringLiteral("-L"),
                    QStringLiteral("module-null-sink sink_name=null rate=44100")});
     if (!server_.waitForStarted(10000))
-        return;
+        return false;
     const QString address = QStringLiteral("unix:") + socket;
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
         if (QFile::exists(socket) && ask(address, {QStringLiteral("info")})) {
             address_ = address;
-            return;
+            return true;
         }
         QThread::msleep(50);
     }
+    return false;
 }
 
-NullAudioServer::~NullAudioServer()
+NullAudioServer::~NullAudioServer() { stop(); }
+
+void NullAudioServer::stop()
 {
     if (server_.state() != QProcess::NotRunning) {
         server_.terminate();

@@ -29,7 +29,12 @@ public:
     NullAudioServer(const NullAudioServer&) = delete;
     NullAudioServer& operator=(const NullAudioServer&) = delete;
 
-    bool started() const { return !address_.isEmpty(); }
+    bool started() const { return !address_.isEmpty() && server_.state() == QProcess::Running; }
+
+    // Ends the server, as a crash or a restart of the user's sound server
+    // would, and starts it again at the same address.
+    void stop();
+    bool start();
     // "unix:/…/native", the value of PULSE_SERVER for clients.
     const QString& address() const { return address_; }
     // The source that hears everything played on the null sink.

@@ -62,6 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         News{"AsyncDone", [](GstObject* s) { return gst_message_new_async_done(s, GST_CLOCK_TIME_NONE); },
              true},
         News{"DurationChanged", [](GstObject* s) { return gst_message_new_duration_changed(s); }, true},
+        News{"DevicesOwnReport",
+             [](GstObject* s) {
+                 return gst_message_new_application(s, gst_structure_new_empty("report"));
+             },
+             true},
         News{"Tag", [](GstObject* s) { return gst_message_new_tag(s, gst_tag_list_new_empty()); }, false},
         News{"StateChanged",
              [](GstObject* s) {

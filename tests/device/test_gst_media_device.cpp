@@ -25,6 +25,7 @@ namespace {
 using zelvora::platform::GstMediaDevice;
 using zelvora::platform::SinkChoice;
 using zelvora::testmedia::Medium;
+using State = zelvora::MediaDevice::State;
 
 constexpr SinkChoice kFake{SinkChoice::Audio::Fake, SinkChoice::Video::Fake};
 // Generous: only there so that a fault shows as a failure, not a hang.
@@ -88,11 +89,26 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Every command word, and one the device does not know.
+// Opens `file` and lets the event loop run until the open has completed or
+// failed; whether the medium is open.
+bool openAndWait(GstMediaDevice& dev, const QString& file)
+{
+    dev.open(file);
+    EXPECT_EQ(dev.state(), State::Opening) << "open waited for the engine";
+    QTest::qWaitFor([&] { return dev.state() != State::Opening; }, kWaitMs);
+    return dev.isOpen();
+}
+
+// Every command, ending with close.
 void sendEveryCommand(GstMediaDevice& dev)
 {
-    for (const char* word : {"play", "pause", "seek", "stop", "prev", "play", "close", "bogus"})
-        dev.Command(QString::fromLatin1(word));
+    dev.play();
+    dev.pause();
+    dev.seek(1000);
+    dev.stop();
+    dev.prev();
+    dev.play();
+    dev.close();
 }
 
 // ---------------------------------------------------------------------------
@@ -107,8 +123,7 @@ protected:
         ASSERT_TRUE(library().error.isEmpty()) << library().error.toStdString();
         medium = library().get(GetParam());
         ASSERT_FALSE(medium.file.isEmpty());
-        dev.setFileName(medium.file);
-        dev.Command(QStringLiteral("open"));
+        openAndWait(dev, medium.file);
         ASSERT_TRUE(dev.isOpen()) << medium.file.toStdString();
         length = dev.length();
     }
@@ -116,7 +131,7 @@ protected:
     // Plays until the position has reached `ms`.
     ::testing::AssertionResult playTo(qint32 ms)
     {
-        dev.Command(QStringLiteral("play"));
+        dev.play();
         if (waitFor([&] { return dev.position() >= ms; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "position stuck at " << dev.position();
@@ -137,17 +152,17 @@ TEST_P(FormatTest, PlayAdvancesPauseHoldsStopRewinds)
 {
     ASSERT_TRUE(playTo(300));
 
-    dev.Command(QStringLiteral("pause"));
+    dev.pause();
     const qint32 held = dev.position();
     QTest::qWait(300);
     EXPECT_EQ(dev.position(), held) << "pause must hold the position";
     EXPECT_GE(held, 300);
     EXPECT_LE(held, length);
 
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.position() > held; })) << "play resumes";
 
-    dev.Command(QStringLiteral("stop"));
+    dev.stop();
     EXPECT_EQ(dev.position(), 0);
     QTest::qWait(300);
     EXPECT_EQ(dev.position(), 0) << "stop leaves the medium paused at the beginning";
@@ -158,11 +173,10 @@ TEST_P(FormatTest, PlayAdvancesPauseHoldsStopRewinds)
 TEST_P(FormatTest, SeekThenPlayGoesOnFromTheTarget)
 {
     const qint32 to = length / 2;
-    dev.setTo(to);
-    dev.Command(QStringLiteral("seek"));
+    dev.seek(to);
     EXPECT_EQ(dev.position(), to) << "right after the seek";
 
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     qint32 lowest = dev.position();
     qint32 reached = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -182,11 +196,9 @@ TEST_P(FormatTest, SeekIsClampedToTheMedium)
     const qint32 middle = length / 2;
     ASSERT_GT(middle, 0);
     const auto seekFromTheMiddle = [&](qint32 to) {
-        dev.setTo(middle);
-        dev.Command(QStringLiteral("seek"));
+        dev.seek(middle);
         EXPECT_EQ(dev.position(), middle);
-        dev.setTo(to);
-        dev.Command(QStringLiteral("seek"));
+        dev.seek(to);
     };
 
     seekFromTheMiddle(-5000);
@@ -195,7 +207,7 @@ TEST_P(FormatTest, SeekIsClampedToTheMedium)
     seekFromTheMiddle(length + 60000);
     EXPECT_EQ(dev.position(), length) << "past the end";
     EXPECT_TRUE(dev.isOpen());
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.atEnd(); })) << "position " << dev.position();
     EXPECT_EQ(dev.position(), length);
 }
@@ -203,39 +215,37 @@ TEST_P(FormatTest, SeekIsClampedToTheMedium)
 TEST_P(FormatTest, PrevThenPlayStartsAgainFromTheBeginning)
 {
     ASSERT_TRUE(playTo(500));
-    dev.Command(QStringLiteral("pause"));
-    dev.Command(QStringLiteral("prev"));
+    dev.pause();
+    dev.prev();
     EXPECT_EQ(dev.position(), 0);
 
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
     EXPECT_LT(dev.position(), 450) << "play went on from before the prev";
 }
 
 TEST_P(FormatTest, EndHoldsTheLengthUntilPlayStartsAgain)
 {
-    dev.setTo(std::max(0, length - 300));
-    dev.Command(QStringLiteral("seek"));
-    dev.Command(QStringLiteral("play"));
+    dev.seek(std::max(0, length - 300));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
     EXPECT_EQ(dev.position(), length);
     QTest::qWait(300);
     EXPECT_EQ(dev.position(), length) << "the end holds";
     EXPECT_EQ(dev.length(), length);
 
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.position() < length / 2; })) << "play at the end restarts";
     ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "and plays";
 }
 
 TEST_P(FormatTest, PrevAtTheEndWaitsAtTheBeginning)
 {
-    dev.setTo(std::max(0, length - 200));
-    dev.Command(QStringLiteral("seek"));
-    dev.Command(QStringLiteral("play"));
+    dev.seek(std::max(0, length - 200));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
 
-    dev.Command(QStringLiteral("prev"));
+    dev.prev();
     EXPECT_EQ(dev.position(), 0);
     QTest::qWait(300);
     EXPECT_EQ(dev.position(), 0) << "prev after the end must not play";
@@ -245,8 +255,7 @@ TEST_P(FormatTest, PrevAtTheEndWaitsAtTheBeginning)
 TEST_P(FormatTest, OpenAgainStartsFromTheBeginning)
 {
     ASSERT_TRUE(playTo(300));
-    dev.Command(QStringLiteral("open"));
-    ASSERT_TRUE(dev.isOpen());
+    ASSERT_TRUE(openAndWait(dev, medium.file));
     EXPECT_EQ(dev.position(), 0);
     QTest::qWait(200);
     EXPECT_EQ(dev.position(), 0) << "open leaves the medium paused";
@@ -256,7 +265,7 @@ TEST_P(FormatTest, OpenAgainStartsFromTheBeginning)
 TEST_P(FormatTest, CloseReadsZeroAndLaterCommandsDoNothing)
 {
     ASSERT_TRUE(playTo(100));
-    dev.Command(QStringLiteral("close"));
+    dev.close();
     EXPECT_FALSE(dev.isOpen());
     EXPECT_EQ(dev.length(), 0);
     EXPECT_EQ(dev.position(), 0);
@@ -298,26 +307,22 @@ TEST_P(BadInputTest, FailsCleanlyAndLeavesTheDeviceClosed)
 
     GstMediaDevice dev(kFake);
     // A medium that was open before is closed by the failed open.
-    dev.setFileName(library().get(QStringLiteral("Wav")).file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, library().get(QStringLiteral("Wav")).file);
     ASSERT_TRUE(dev.isOpen());
-    dev.Command(QStringLiteral("play"));
+    dev.play();
 
-    dev.setFileName(name);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, name);
     EXPECT_FALSE(dev.isOpen());
     EXPECT_EQ(dev.length(), 0);
     EXPECT_EQ(dev.position(), 0);
 
-    dev.setTo(1000);
     sendEveryCommand(dev);
     EXPECT_FALSE(dev.isOpen());
     EXPECT_EQ(dev.length(), 0);
     EXPECT_EQ(dev.position(), 0);
 
     // And the device still works.
-    dev.setFileName(library().get(QStringLiteral("Wav")).file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, library().get(QStringLiteral("Wav")).file);
     EXPECT_TRUE(dev.isOpen());
 }
 
@@ -390,11 +395,10 @@ TEST_P(OddNameTest, OpensAndPlaysTheLocalFile)
     ASSERT_TRUE(copyTo(mp3.file, QDir::cleanPath(where))) << where.toStdString();
 
     GstMediaDevice dev(kFake);
-    dev.setFileName(name);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, name);
     ASSERT_TRUE(dev.isOpen());
     EXPECT_NEAR(dev.length(), mp3.lengthMs, mp3.toleranceMs);
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 100; }));
 }
 
@@ -436,17 +440,15 @@ TEST_F(DeviceTest, RefusedSeekReopensAndPlaysOn)
 {
     const Medium& rm = medium("Rm");
     GstMediaDevice dev(kFake);
-    dev.setFileName(rm.file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, rm.file);
     ASSERT_TRUE(dev.isOpen());
     EXPECT_NEAR(dev.length(), rm.lengthMs, rm.toleranceMs);
 
-    dev.setTo(1000);
-    dev.Command(QStringLiteral("seek"));
+    dev.seek(1000);
     EXPECT_TRUE(dev.isOpen());
     EXPECT_NEAR(dev.length(), rm.lengthMs, rm.toleranceMs);
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 200; })) << "plays on after the seek";
-    dev.Command(QStringLiteral("stop"));
+    dev.stop();
     EXPECT_TRUE(dev.isOpen());
 }
 
@@ -456,19 +458,18 @@ TEST_F(DeviceTest, RefusedSeekReopensAndPlaysOn)
 TEST_F(DeviceTest, BrokenIndexStillGoesBackToTheBeginning)
 {
     GstMediaDevice dev(kFake);
-    dev.setFileName(medium("WmvBadIndex").file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, medium("WmvBadIndex").file);
     ASSERT_TRUE(dev.isOpen());
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.position() >= 500; }));
 
-    dev.Command(QStringLiteral("prev"));
+    dev.prev();
     ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
     EXPECT_LT(dev.position(), 450) << "prev while playing";
     EXPECT_FALSE(dev.atEnd());
 
-    dev.Command(QStringLiteral("stop"));
-    dev.Command(QStringLiteral("play"));
+    dev.stop();
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
     EXPECT_LT(dev.position(), 450) << "stop, then play";
     EXPECT_FALSE(dev.atEnd());
@@ -483,14 +484,13 @@ TEST_F(DeviceTest, TruncatedMediumPlaysWhatItHasAndEnds)
     writeFile(cut, in.readAll().left(static_cast<int>(in.size() / 2)));
 
     GstMediaDevice dev(kFake);
-    dev.setFileName(cut);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, cut);
     ASSERT_TRUE(dev.isOpen());
     const qint32 length = dev.length();
     EXPECT_GT(length, 0);
     EXPECT_LT(length, medium("Avi").lengthMs);
 
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
     EXPECT_EQ(dev.position(), length);
     sendEveryCommand(dev);
@@ -500,17 +500,15 @@ TEST_F(DeviceTest, TruncatedMediumPlaysWhatItHasAndEnds)
 TEST_F(DeviceTest, OpeningAnotherMediumReplacesTheFirst)
 {
     GstMediaDevice dev(kFake);
-    dev.setFileName(medium("Avi").file);
-    dev.Command(QStringLiteral("open"));
-    dev.Command(QStringLiteral("play"));
+    openAndWait(dev, medium("Avi").file);
+    dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.position() >= 300; }));
 
-    dev.setFileName(medium("Mid").file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, medium("Mid").file);
     ASSERT_TRUE(dev.isOpen());
     EXPECT_EQ(dev.length(), medium("Mid").lengthMs);
     EXPECT_EQ(dev.position(), 0);
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 100; }));
 }
 
@@ -520,54 +518,37 @@ TEST_F(DeviceTest, MidiGetsTheSoundFont)
     if (!QFile::exists(font))
         GTEST_SKIP() << "no sound font installed";
     GstMediaDevice dev(kFake);
-    dev.setFileName(medium("Mid").file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, medium("Mid").file);
     ASSERT_TRUE(dev.isOpen());
     EXPECT_EQ(dev.synthSoundFont(), font);
     EXPECT_EQ(dev.length(), 2000);
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 200; }));
 
-    dev.setFileName(medium("Wav").file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, medium("Wav").file);
     EXPECT_TRUE(dev.synthSoundFont().isEmpty()) << "no synthesizer for a WAV";
 }
 
 TEST_F(DeviceTest, SilentMutesTheEngineAndCarriesOver)
 {
     GstMediaDevice dev(kFake);
-    dev.setSilent(true); // before anything is open
-    dev.setFileName(medium("Wav").file);
-    dev.Command(QStringLiteral("open"));
+    dev.setMuted(true); // before anything is open
+    openAndWait(dev, medium("Wav").file);
     ASSERT_TRUE(dev.isOpen());
     EXPECT_TRUE(dev.engineMuted());
 
-    dev.setFileName(medium("Avi").file);
-    dev.Command(QStringLiteral("open"));
+    openAndWait(dev, medium("Avi").file);
     EXPECT_TRUE(dev.engineMuted()) << "carries over to the next medium";
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "silent media still play";
 
-    dev.setSilent(false);
+    dev.setMuted(false);
     EXPECT_FALSE(dev.engineMuted());
-    dev.Command(QStringLiteral("close"));
-    dev.setSilent(true);
-    EXPECT_TRUE(dev.engineMuted()) << "while closed too";
-}
-
-TEST_F(DeviceTest, StatusEventsFollowTheInterval)
-{
-    GstMediaDevice dev(kFake);
-    QSignalSpy spy(&dev, &GstMediaDevice::statusUpdate);
-    dev.setStatusInterval(0);
-    QTest::qWait(200);
-    EXPECT_EQ(spy.count(), 0);
-    dev.setStatusInterval(50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 3; }, kWaitMs));
-    dev.setStatusInterval(0);
-    spy.clear();
-    QTest::qWait(200);
-    EXPECT_EQ(spy.count(), 0);
+    dev.close();
+    dev.setMuted(true);
+    EXPECT_TRUE(dev.muted());
+    openAndWait(dev, medium("Wav").file);
+    EXPECT_TRUE(dev.engineMuted()) << "set while closed, it holds for the next medium";
 }
 
 } // namespace
@@ -591,9 +572,8 @@ TEST_P(OpenedAhead, TheFirstOpenPlaysWhatItAsksFor)
     const Medium& opened = medium(GetParam().opened);
     zelvora::platform::WarmUpMediaEngine(medium(GetParam().ahead).file);
     GstMediaDevice dev; // the real outputs, as the player has
-    dev.setSilent(GetParam().muted);
-    dev.setFileName(opened.file);
-    dev.Command(QStringLiteral("open"));
+    dev.setMuted(GetParam().muted);
+    openAndWait(dev, opened.file);
     ASSERT_TRUE(dev.isOpen());
     EXPECT_NEAR(dev.length(), opened.lengthMs, opened.toleranceMs);
     EXPECT_EQ(dev.position(), 0);
@@ -601,15 +581,14 @@ TEST_P(OpenedAhead, TheFirstOpenPlaysWhatItAsksFor)
     // Only MIDI goes through the synthesizer: this tells the media apart.
     EXPECT_EQ(dev.synthSoundFont().isEmpty(), qstrcmp(GetParam().opened, "Mid") != 0);
 
-    dev.Command(QStringLiteral("play"));
+    dev.play();
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 300; })) << "plays";
-    dev.Command(QStringLiteral("stop"));
+    dev.stop();
     EXPECT_EQ(dev.position(), 0);
 
     // Nothing is left over for a later device.
     GstMediaDevice later(kFake);
-    later.setFileName(medium("Wav").file);
-    later.Command(QStringLiteral("open"));
+    openAndWait(later, medium("Wav").file);
     EXPECT_TRUE(later.isOpen());
 }
 

@@ -57,10 +57,11 @@ protected:
     // Opens and plays `name`; true when the medium plays on (its position moves).
     bool play(GstMediaDevice& device, const QString& name)
     {
-        device.setFileName(files.value(name));
-        device.Command("close");
-        device.Command("open");
-        device.Command("play");
+        device.close();
+        device.open(files.value(name));
+        device.play();
+        if (!QTest::qWaitFor([&] { return device.isOpen(); }, 5000))
+            return false;
         const qint32 start = device.position();
         return QTest::qWaitFor([&] { return device.position() > start + 200; }, 5000);
     }
@@ -93,7 +94,7 @@ TEST_F(VideoWindow, PicturesGetAWindowAndSoundDoesNot)
     }
 
     // Back to sound only: no new window, and the sound plays.
-    device.Command("close");
+    device.close();
     const std::size_t before = windowsSeen();
     ASSERT_TRUE(play(device, "Wav"));
     QTest::qWait(300);

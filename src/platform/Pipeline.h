@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+
+#include <gst/gst.h>
+
+#include "platform/Sinks.h"
+
+namespace zelvora::platform {
+
+// One medium's playbin with its sinks and its bus. It is made for one open
+// and thrown away with that medium, so that nothing of one medium (a stalled
+// read, news on the bus) can reach the next.
+struct Pipeline {
+    explicit Pipeline(SinkChoice sinks, bool muted);
+    // Takes the playbin down to NULL, which waits for its streaming threads:
+    // run only where waiting is allowed (see Worker::retire).
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    bool valid() const { return playbin != nullptr; }
+
+    // Gives the playbin `file`, which must be a regular, non-empty file: a
+    // FIFO or a device would block the reader, an empty file cannot be
+    // anything, and text that looks like an address is a (relative) file
+    // name here that must never reach the network or another protocol.
+    // Touches the file system, so it may wait.
+    bool setFile(const QByteArray& file);
+    // Starts prerolling the medium given by setFile; false when that failed
+    // at once. Opens the file, so it may wait.
+    bool startPreroll();
+
+    bool hasPictures() const;
+    // Moves the prerolled medium back to READY and over to the real video
+    // window, which shows its pictures once startPreroll has prerolled it
+    // again; false, with nothing changed, when there is no window to be had.
+    // May wait.
+    bool useVideoWindow();
+
+    // The medium's length; 0 while unknown. May ask the source for its size.
+    GstClockTime measureLength() const;
+    // What the engine reports as the length now; 0 while unknown.
+    GstClockTime queryDuration() const;
+    // Where the engine's timeline starts for this medium (MPEG program
+    // streams open about 0.47 s into it).
+    GstClockTime queryStart() const;
+
+    // The element of the open medium made by `factory`, with a reference.
+    GstRef<GstElement> findByFactory(const char* factory) const;
+
+    SinkChoice sinks;
+    GstRef<GstElement> playbin;
+    GstRef<GstBus> bus;
+    // The X video sinks cost 50 to 120 ms on every open, even of a medium
+    // without pictures: the engine consults its video sink while it plugs
+    // decoders together, and the sink opens and closes its display each time.
+    // So every medium is opened with a window-less video sink, and one that
+    // turns out to have pictures is switched over to the real window.
+    GstRef<GstElement> noVideo;
+};
+
+// Waits until the state change just started on `pipe` has prerolled, or
+// failed, or `timeout` has passed; whether it prerolled. For threads that may
+// wait: it reads the pipeline's bus itself.
+bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout);
+
+// Runs a pipeline's calls that may wait (state changes, seeks, anything that
+// touches the file) one after the other on a thread of their own, in the
+// order given, so that a read that stalls never holds up the window.
+class Worker {
+public:
+    Worker();
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void run(std::function<void()> task);
+    // Destroys `pipe` on this worker once the calls before have run, and
+    // lets the worker go when that is done; returns at once.
+    static void retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe);
+
+private:
+    GThreadPool* pool_;
+};
+
+} // namespace zelvora::platform

@@ -1,0 +1,170 @@
+#include "platform/WarmUp.h"
+
+#include <mutex>
+#include <thread>
+
+#include "base/FileNames.h"
+#include "platform/GstMediaDevice.h"
+
+namespace zelvora::platform {
+
+namespace {
+
+// A medium that has not prerolled by then is treated as broken.
+constexpr GstClockTime kOpenTimeout = 5 * GST_SECOND;
+// Some streams learn their duration a moment after preroll.
+constexpr GstClockTime kDurationWait = 300 * GST_MSECOND;
+
+// Opens a fraction of a second of MP3 silence, held in memory, as far as the
+// first picture of sound and closes it again. The first open in a process is
+// several times slower than later ones: plugins load, and type finding and
+// autoplugging do their one-time set-up. This pays for all of that.
+void prerollSilence()
+{
+    // Eight MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz): a header and a
+    // body of zeros, which decodes to silence.
+    QByteArray frames;
+    for (int i = 0; i < 8; ++i)
+        frames += QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\0');
+    const QByteArray uri = "data:audio/mpeg;base64," + frames.toBase64();
+
+    Pipeline pipe(SinkChoice{SinkChoice::Audio::Fake, SinkChoice::Video::Fake}, false);
+    if (!pipe.valid())
+        return;
+    g_object_set(pipe.playbin.get(), "uri", uri.constData(), nullptr);
+    if (pipe.startPreroll())
+        WaitUntilPrerolled(pipe, 2 * GST_SECOND);
+}
+
+// Opens `file` on this thread, waiting as long as an open may take. Media
+// with pictures are left to the device, which sets up their window.
+std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file)
+{
+    auto ahead = std::make_unique<OpenedAhead>();
+    ahead->pipe = std::make_unique<Pipeline>(SinkChoice{}, false);
+    Pipeline& pipe = *ahead->pipe;
+    if (!pipe.valid() || !pipe.setFile(file) || !pipe.startPreroll()
+        || !WaitUntilPrerolled(pipe, kOpenTimeout) || pipe.hasPictures())
+        return nullptr;
+    ahead->length = pipe.measureLength();
+    if (!ahead->length) {
+        g_autoptr(GstMessage) msg = gst_bus_timed_pop_filtered(
+            pipe.bus.get(), kDurationWait,
+            static_cast<GstMessageType>(GST_MESSAGE_DURATION_CHANGED | GST_MESSAGE_ERROR));
+        if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR)
+            return nullptr;
+        ahead->length = pipe.queryDuration();
+    }
+    ahead->start = pipe.queryStart();
+    return ahead;
+}
+
+// The medium opened ahead and who waits for it. Never destroyed: the warm-up
+// thread may outlive everything else.
+struct HeadStart {
+    std::mutex lock;
+    QByteArray file; // empty: nothing was or is being opened ahead
+    bool opening = false;
+    bool claimed = false;
+    std::unique_ptr<OpenedAhead> ahead;
+    const void* owner = nullptr;
+    QByteArray wanted;
+    AheadHandler handler;
+};
+
+HeadStart& headStart()
+{
+    static HeadStart* h = new HeadStart;
+    return *h;
+}
+
+void disposeOf(std::unique_ptr<OpenedAhead> ahead)
+{
+    if (ahead)
+        Worker::retire(nullptr, std::move(ahead->pipe));
+}
+
+// On the main context: hands what was opened ahead to whoever claimed it.
+gboolean deliver(gpointer)
+{
+    HeadStart& h = headStart();
+    std::unique_lock<std::mutex> held(h.lock);
+    if (h.opening)
+        return G_SOURCE_REMOVE;
+    std::unique_ptr<OpenedAhead> ahead = std::move(h.ahead);
+    AheadHandler handler = std::move(h.handler);
+    const bool same = h.file == h.wanted;
+    h.handler = nullptr;
+    h.owner = nullptr;
+    held.unlock();
+    if (!handler) {
+        disposeOf(std::move(ahead));
+        return G_SOURCE_REMOVE;
+    }
+    if (!same)
+        disposeOf(std::move(ahead));
+    handler(same ? std::move(ahead) : nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+bool ClaimOpenedAhead(const QByteArray& file, const void* owner, AheadHandler handler)
+{
+    HeadStart& h = headStart();
+    const std::lock_guard<std::mutex> held(h.lock);
+    if (h.file.isEmpty() || h.claimed)
+        return false;
+    h.claimed = true;
+    h.owner = owner;
+    h.wanted = file;
+    h.handler = std::move(handler);
+    if (!h.opening)
+        g_idle_add(deliver, nullptr);
+    return true;
+}
+
+void CancelAheadClaim(const void* owner)
+{
+    HeadStart& h = headStart();
+    const std::lock_guard<std::mutex> held(h.lock);
+    if (h.owner == owner && owner) {
+        h.owner = nullptr;
+        h.handler = nullptr;
+    }
+}
+
+void WarmUpMediaEngine(const QString& medium)
+{
+    // Starting GStreamer, finding the outputs and the one-time costs of a
+    // first open add up to tens of milliseconds. Done on a thread of their
+    // own while the window toolkit starts, they are mostly over by the time
+    // the first medium is opened. The medium the program was started with is
+    // opened there and then, which also pays those one-time costs; the
+    // device's first open of it takes it over.
+    const QByteArray file = PathBytes(medium);
+    if (!file.isEmpty()) {
+        HeadStart& h = headStart();
+        const std::lock_guard<std::mutex> held(h.lock);
+        h.file = file;
+        h.opening = true;
+    }
+    std::thread([file] {
+        InitGStreamer();
+        if (file.isEmpty()) {
+            prerollSilence();
+        } else {
+            std::unique_ptr<OpenedAhead> ahead = openAhead(file);
+            HeadStart& h = headStart();
+            const std::lock_guard<std::mutex> held(h.lock);
+            h.ahead = std::move(ahead);
+            h.opening = false;
+            // Someone waits, or will claim it later (and then is told at once).
+            if (h.claimed)
+                g_idle_add(deliver, nullptr);
+        }
+        ProbeOutputs();
+    }).detach();
+}
+
+} // namespace zelvora::platform

@@ -1,0 +1,302 @@
+// Faults the real media device must get through, on a real (private) sound
+// server: the server going away mid-track, FIFOs, reads that stall, and
+// media deleted or cut short while they play. After each the device is in a
+// sane state, a later open plays, and no call waited for the fault.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "NullAudio.h"
+#include "StallingFile.h"
+#include "TestMedia.h"
+#include "platform/GstMediaDevice.h"
+
+namespace {
+
+using zelvora::MediaDevice;
+using zelvora::platform::GstMediaDevice;
+using zelvora::platform::SinkChoice;
+using zelvora::testing::StallingFile;
+using State = MediaDevice::State;
+
+// The real sound output; no window.
+constexpr SinkChoice kRealSound{SinkChoice::Audio::Auto, SinkChoice::Video::Fake};
+// Generous: only there so that a fault shows as a failure, not a hang.
+constexpr int kWaitMs = 10000;
+
+class Faults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        audio = new zelvora::audio::NullAudioServer();
+        // Before any device looks for the machine's outputs.
+        qputenv("PULSE_SERVER", audio->address().toLocal8Bit());
+        media = new QTemporaryDir();
+        // Six seconds of tone, and a short MP3 for the opens that follow a
+        // fault.
+        longWav = media->filePath(QStringLiteral("long.wav"));
+        error = zelvora::testmedia::encode(
+            "audiotestsrc num-buffers=300 samplesperbuffer=882 freq=440 "
+            "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink name=out",
+            longWav);
+        shortMp3 = media->filePath(QStringLiteral("short.mp3"));
+        if (error.isEmpty())
+            error = zelvora::testmedia::encode(
+                "audiotestsrc num-buffers=100 samplesperbuffer=882 freq=660 "
+                "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! lamemp3enc ! xingmux "
+                "! filesink name=out",
+                shortMp3);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete media;
+        delete audio;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(audio->started()) << audio->log().toStdString();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
+
+    static bool settled(const GstMediaDevice& dev) { return dev.state() != State::Opening; }
+
+    // Whether this process has a stream flowing into the sound server.
+    static bool soundFlows()
+    {
+        for (const auto& s : audio->streamsOf(QCoreApplication::applicationPid()))
+            if (!s.corked)
+                return true;
+        return false;
+    }
+
+    // Opens `file` and plays it: true once its position has moved on.
+    static ::testing::AssertionResult playsOn(GstMediaDevice& dev, const QString& file)
+    {
+        dev.open(file);
+        dev.play();
+        if (waitFor([&] { return dev.position() >= 300; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "stuck in state " << int(dev.state()) << " at " << dev.position() << " ms";
+    }
+
+    // Every command, and every reading.
+    static void touchEverything(GstMediaDevice& dev)
+    {
+        dev.play();
+        dev.pause();
+        dev.seek(700);
+        dev.play();
+        dev.prev();
+        dev.stop();
+        dev.setMuted(true);
+        dev.setMuted(false);
+        (void)dev.length();
+        (void)dev.position();
+    }
+
+    static inline zelvora::audio::NullAudioServer* audio = nullptr;
+    static inline QTemporaryDir* media = nullptr;
+    static inline QString longWav;
+    static inline QString shortMp3;
+    static inline QString error;
+};
+
+// The sound server ends while a track plays (a crash, or the user restarts
+// it). The medium breaks and the device closes it; once the server is back,
+// "play" opens it again where it was, and "prev" then "play" from its start.
+TEST_F(Faults, SoundServerGoesAwayAndComesBack)
+{
+    GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    ASSERT_TRUE(playsOn(dev, longWav));
+    ASSERT_TRUE(waitFor([&] { return soundFlows() && dev.position() >= 1500; }));
+
+    audio->stop();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Closed; }));
+    EXPECT_GE(failures.count(), 1);
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+
+    // With no server, play tries and fails quietly.
+    dev.play();
+    EXPECT_TRUE(waitFor([&] { return settled(dev); }));
+    EXPECT_EQ(dev.state(), State::Closed);
+
+    ASSERT_TRUE(audio->start()) << audio->log().toStdString();
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && soundFlows(); }))
+        << "state " << int(dev.state());
+    EXPECT_GE(dev.position(), 1300) << "not reopened where it broke";
+    EXPECT_LT(dev.position(), 4000);
+
+    // Again, and this time back to the start.
+    audio->stop();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Closed; }));
+    ASSERT_TRUE(audio->start()) << audio->log().toStdString();
+    dev.prev();
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && dev.position() >= 100; }));
+    EXPECT_LT(dev.position(), 1300) << "prev then play did not start from the beginning";
+
+    // A later open plays on the returned server.
+    ASSERT_TRUE(playsOn(dev, shortMp3));
+    EXPECT_TRUE(waitFor(soundFlows));
+}
+
+// A FIFO named like a medium: nobody may ever write to it, or a writer may
+// feed it slowly. Either way it is not a medium to open.
+struct FifoCase {
+    const char* name;
+    const char* writer; // shell command line writing to "$1", or null
+    friend void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FifoFaults : public Faults, public ::testing::WithParamInterface<FifoCase> {};
+
+TEST_P(FifoFaults, FailsAndTheNextOpenPlays)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("song.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess writer;
+    if (GetParam().writer) {
+        writer.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QString::fromLatin1(GetParam().writer),
+                      QStringLiteral("writer"), fifo});
+        ASSERT_TRUE(writer.waitForStarted());
+    }
+
+    GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    dev.open(fifo);
+    touchEverything(dev);
+    ASSERT_TRUE(waitFor([&] { return settled(dev); }));
+    EXPECT_EQ(dev.state(), State::Closed);
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(dev.length(), 0);
+    EXPECT_EQ(dev.position(), 0);
+
+    EXPECT_TRUE(playsOn(dev, shortMp3));
+    writer.kill();
+    writer.waitForFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FifoFaults,
+    ::testing::Values(FifoCase{"NobodyWriting", nullptr},
+                      FifoCase{"WriterFeedingSlowly",
+                               "while :; do printf 'ID3'; sleep 0.1; done > \"$1\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Reads that stall: from the first byte (the open never completes), or from
+// a quarter of the way in (the track stops mid-way). No call waits for them:
+// every call below returns while the reads are still held back, and a later
+// open plays meanwhile.
+struct StallCase {
+    const char* name;
+    int stallPercent;
+    friend void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StalledReads : public Faults, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StalledReads, NoCallWaitsAndTheNextOpenPlays)
+{
+    const qint64 stallAt = QFile(longWav).size() * GetParam().stallPercent / 100;
+    StallingFile stalling(longWav, stallAt);
+    if (stalling.path().isEmpty())
+        GTEST_SKIP() << "no FUSE file system here: " << stalling.why().toStdString();
+
+    GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    dev.open(stalling.path());
+    EXPECT_EQ(dev.state(), State::Opening);
+    dev.play();
+    if (GetParam().stallPercent > 0) {
+        // It plays up to the stall, and no further.
+        ASSERT_TRUE(waitFor([&] { return dev.position() >= 300; }));
+        qint32 last = -1;
+        ASSERT_TRUE(waitFor([&] {
+            const qint32 now = dev.position();
+            const bool still = now == last;
+            last = now;
+            QTest::qWait(300);
+            return still && dev.position() == now;
+        })) << "still moving at " << dev.position();
+        EXPECT_LT(last, 3000);
+    }
+    touchEverything(dev);
+    dev.play();
+    EXPECT_FALSE(stalling.released()) << "a call waited for the stalled read";
+
+    if (GetParam().stallPercent == 0) {
+        // The open gives up.
+        ASSERT_TRUE(waitFor([&] { return settled(dev); }));
+        EXPECT_EQ(dev.state(), State::Closed);
+        EXPECT_EQ(failures.count(), 1);
+        EXPECT_EQ(dev.position(), 0);
+    }
+    EXPECT_TRUE(playsOn(dev, shortMp3));
+    EXPECT_TRUE(waitFor(soundFlows));
+    dev.close();
+    EXPECT_FALSE(stalling.released()) << "a call waited for the stalled read";
+}
+
+INSTANTIATE_TEST_SUITE_P(, StalledReads,
+                         ::testing::Values(StallCase{"FromTheStart", 0},
+                                           StallCase{"MidTrack", 25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file under a playing medium is deleted, or cut to a quarter.
+struct ChangeCase {
+    const char* name;
+    std::function<bool(const QString&)> change;
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangedWhilePlaying : public Faults, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedWhilePlaying, EndsOrClosesAndTheNextOpenPlays)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("changing.wav"));
+    ASSERT_TRUE(QFile::copy(longWav, file));
+    GstMediaDevice dev(kRealSound);
+    ASSERT_TRUE(playsOn(dev, file));
+    ASSERT_TRUE(GetParam().change(file));
+
+    // Played to its end (what was read stays readable), or broken off.
+    ASSERT_TRUE(waitFor([&] {
+        return dev.atEnd() || dev.state() == State::Closed;
+    })) << "state " << int(dev.state()) << " at " << dev.position();
+    EXPECT_LE(dev.position(), dev.length());
+    EXPECT_TRUE(playsOn(dev, shortMp3));
+    EXPECT_TRUE(waitFor(soundFlows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ChangedWhilePlaying,
+    ::testing::Values(ChangeCase{"Deleted", [](const QString& f) { return QFile::remove(f); }},
+                      ChangeCase{"Truncated",
+                                 [](const QString& f) {
+                                     QFile file(f);
+                                     return file.resize(file.size() / 4);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
