@@ -97,9 +97,12 @@ XWatcher::XWatcher(const QString& display)
     // bare Xvfb, their maps reach us as the root's substructure events. A
     // window manager takes each into a frame of its own, which the root's
     // events report; the window itself is then followed (followReparented).
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Answers to pings come back to the root as structure events.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     netWmPid_ = atom("_NET_WM_PID");
+    wmProtocols_ = atom("WM_PROTOCOLS");
+    netWmPing_ = atom("_NET_WM_PING");
     netWmName_ = atom("_NET_WM_NAME");
     keySymbols_ = xcb_key_symbols_alloc(c);
     xcb_flush(c);
@@ -209,8 +212,45 @@ void XWatcher::readPending()
             auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
             if (r->event == root_ && r->parent != root_)
                 followReparented(r->window, seenAt);
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            if (m->window == root_ && m->type == wmProtocols_ && m->format == 32
+                && m->data.data32[0] == netWmPing_)
+                pingsAnswered_.push_back(m->data.data32[1]);
         }
         std::free(e);
+    }
+}
+
+bool XWatcher::answersPing(uint32_t window, std::chrono::milliseconds timeout)
+{
+    if (!connection_)
+        return false;
+    // The timestamp field carries a number of this ping's own, which the
+    // answer echoes.
+    const uint32_t serial = ++pingsSent_;
+    xcb_client_message_event_t ping{};
+    ping.response_type = XCB_CLIENT_MESSAGE;
+    ping.format = 32;
+    ping.window = window;
+    ping.type = wmProtocols_;
+    ping.data.data32[0] = netWmPing_;
+    ping.data.data32[1] = serial;
+    ping.data.data32[2] = window;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&ping));
+    xcb_flush(connection_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        readPending();
+        if (std::find(pingsAnswered_.begin(), pingsAnswered_.end(), serial) != pingsAnswered_.end())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(connection_))
+            return false;
+        pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
     }
 }
 

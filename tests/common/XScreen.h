@@ -174,6 +174,11 @@ public:
     // Whether a window manager has announced itself on the screen.
     bool windowManagerRunning();
 
+    // Pings `window` as a window manager does (_NET_WM_PING) and whether its
+    // client answered within `timeout`. A client answers from its event loop,
+    // so one whose event loop is held up does not.
+    bool answersPing(uint32_t window, std::chrono::milliseconds timeout);
+
 private:
     bool roundTrip();
     void readPending();
@@ -188,6 +193,10 @@ private:
     uint32_t netWmPid_ = 0;
     uint32_t netWmName_ = 0;
     std::vector<MappedWindow> mapped_;
+    uint32_t wmProtocols_ = 0;
+    uint32_t netWmPing_ = 0;
+    uint32_t pingsSent_ = 0;
+    std::vector<uint32_t> pingsAnswered_;
 };
 
 } // namespace zelvora::x11

@@ -186,6 +186,10 @@ protected:
 
     // --- what the main window shows ----------------------------------------
 
+    // Whether the window answers a window manager's ping: a window whose
+    // program is stuck does not, and desktops then offer to kill it.
+    bool answersPing(uint32_t window) { return x_->answersPing(window, 5s); }
+
     std::optional<QRect> inkWithin(uint32_t window, const QRect& area)
     {
         return InkWithin(*x_, window, area);
