@@ -55,7 +55,8 @@ qint32 toMs(GstClockTime t)
 
 } // namespace
 
-GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent) : MediaDevice(parent), sinks_(sinks)
+GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
+    : MediaDevice(parent), sinks_(sinks), spares_(std::make_shared<SparePipelines>())
 {
     openTimeout_.setSingleShot(true);
     openTimeout_.setInterval(kOpenTimeoutMs);
@@ -68,7 +69,11 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent) : MediaDevice(
     });
 }
 
-GstMediaDevice::~GstMediaDevice() { retire(); }
+GstMediaDevice::~GstMediaDevice()
+{
+    spares_->close();
+    retire();
+}
 
 // The bus is read on the event loop (Qt's event loop on Linux runs GLib's
 // default main context): the news arrives on the thread that gives the
@@ -100,7 +105,7 @@ void GstMediaDevice::retire()
     durationWait_.stop();
     if (pipe_) {
         gst_bus_remove_watch(pipe_->bus.get());
-        Worker::retire(std::move(worker_), std::move(pipe_));
+        Worker::retire(std::move(worker_), std::move(pipe_), spares_);
     }
     worker_.reset();
     phase_ = Phase::None;
@@ -142,7 +147,10 @@ void GstMediaDevice::startOpen(const QByteArray& file, Wishes wishes, bool shown
 
 void GstMediaDevice::beginPreroll()
 {
-    adopt(std::make_unique<Pipeline>(sinks_, muted()));
+    std::unique_ptr<Pipeline> reused = spares_->take();
+    if (reused)
+        g_object_set(reused->playbin.get(), "mute", muted() ? TRUE : FALSE, nullptr);
+    adopt(reused ? std::move(reused) : std::make_unique<Pipeline>(sinks_, muted()));
     Pipeline* p = pipe_.get();
     if (!p->valid()) {
         failOpen(QStringLiteral("no playbin"));

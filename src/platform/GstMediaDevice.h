@@ -24,6 +24,7 @@ void WarmUpMediaEngine(const QString& medium = {});
 
 struct OpenedAhead;
 struct Pipeline;
+class SparePipelines;
 class Worker;
 
 // The media device on top of GStreamer's playbin. It never waits for the
@@ -103,6 +104,7 @@ private:
     bool fresh_ = true; // has not opened anything yet
     std::unique_ptr<Pipeline> pipe_;
     std::unique_ptr<Worker> worker_;
+    std::shared_ptr<SparePipelines> spares_;
     Phase phase_ = Phase::None;
     // Opening again behind the scenes; see startOpen.
     bool hidden_ = false;

@@ -104,6 +104,19 @@ Pipeline::~Pipeline()
         gst_element_set_state(playbin.get(), GST_STATE_NULL);
 }
 
+void Pipeline::reset()
+{
+    if (!playbin)
+        return;
+    gst_element_set_state(playbin.get(), GST_STATE_NULL);
+    GstElement* video = nullptr;
+    g_object_get(playbin.get(), "video-sink", &video, nullptr);
+    if (video != noVideo.get())
+        g_object_set(playbin.get(), "video-sink", noVideo.get(), nullptr);
+    if (video)
+        gst_object_unref(video);
+}
+
 bool Pipeline::setFile(const QByteArray& file)
 {
     if (file.isEmpty() || !playbin)
@@ -206,12 +219,45 @@ void Worker::run(std::function<void()> task)
     g_thread_pool_push(pool_, new std::function<void()>(std::move(task)), nullptr);
 }
 
-void Worker::retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe)
+void Worker::retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe,
+                    std::shared_ptr<SparePipelines> spares)
 {
     if (!worker)
         worker = std::make_unique<Worker>();
     Pipeline* doomed = pipe.release();
-    worker->run([doomed] { delete doomed; });
+    worker->run([doomed, spares = std::move(spares)] {
+        std::unique_ptr<Pipeline> down(doomed);
+        down->reset();
+        if (spares)
+            spares->giveBack(std::move(down));
+    });
+}
+
+std::unique_ptr<Pipeline> SparePipelines::take()
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    return std::move(spare_);
+}
+
+void SparePipelines::giveBack(std::unique_ptr<Pipeline> pipe)
+{
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        if (!closed_ && !spare_ && pipe && pipe->valid()) {
+            spare_ = std::move(pipe);
+            return;
+        }
+    }
+    // Down already: destroying it does not wait.
+    pipe.reset();
+}
+
+void SparePipelines::close()
+{
+    std::unique_ptr<Pipeline> gone;
+    const std::lock_guard<std::mutex> held(lock_);
+    closed_ = true;
+    gone = std::move(spare_);
 }
 
 } // namespace zelvora::platform

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include <QByteArray>
 
@@ -22,6 +24,10 @@ struct Pipeline {
     Pipeline& operator=(const Pipeline&) = delete;
 
     bool valid() const { return playbin != nullptr; }
+
+    // Takes the playbin down to NULL and back to the window-less video sink,
+    // ready for another medium. May wait, as the destructor does.
+    void reset();
 
     // Gives the playbin `file`, which must be a regular, non-empty file: a
     // FIFO or a device would block the reader, an empty file cannot be
@@ -67,6 +73,26 @@ struct Pipeline {
 // wait: it reads the pipeline's bus itself.
 bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout);
 
+// Pipelines taken down on their workers and kept for the device's next open:
+// making a playbin and its sinks costs more than opening a medium in one. A
+// pipeline whose teardown never ends (a read that stalled for good) never
+// comes back, so nothing stuck is reused. Shared by a device and its workers.
+class SparePipelines {
+public:
+    // A pipeline that has come back, if there is one.
+    std::unique_ptr<Pipeline> take();
+    // Keeps `pipe` for the next open, unless one is kept already or the
+    // device has gone; otherwise it is destroyed here and now.
+    void giveBack(std::unique_ptr<Pipeline> pipe);
+    // The device goes: nothing more is kept.
+    void close();
+
+private:
+    std::mutex lock_;
+    std::unique_ptr<Pipeline> spare_;
+    bool closed_ = false;
+};
+
 // Runs a pipeline's calls that may wait (state changes, seeks, anything that
 // touches the file) one after the other on a thread of their own, in the
 // order given, so that a read that stalls never holds up the window.
@@ -78,9 +104,11 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     void run(std::function<void()> task);
-    // Destroys `pipe` on this worker once the calls before have run, and
-    // lets the worker go when that is done; returns at once.
-    static void retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe);
+    // Takes `pipe` down on this worker once the calls before have run, and
+    // lets the worker go when that is done; returns at once. The pipeline then
+    // goes to `spares` when given, and is destroyed otherwise.
+    static void retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe,
+                       std::shared_ptr<SparePipelines> spares = nullptr);
 
 private:
     GThreadPool* pool_;
