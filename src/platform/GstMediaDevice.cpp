@@ -238,10 +238,10 @@ void GstMediaDevice::reachedEnd()
         return;
     }
     ended_ = true;
-        halt();
-        setState(State::Stopped);
-        emit positionChanged(toMs(length_), toMs(length_));
-        emit ended();
+    halt();
+    setState(State::Stopped);
+    emit positionChanged(toMs(length_), toMs(length_));
+    emit ended();
 }
 
 void GstMediaDevice::handleTask(const GstStructure* done)

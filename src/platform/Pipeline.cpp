@@ -109,12 +109,10 @@ void Pipeline::reset()
     if (!playbin)
         return;
     gst_element_set_state(playbin.get(), GST_STATE_NULL);
-    GstElement* video = nullptr;
+    g_autoptr(GstElement) video = nullptr;
     g_object_get(playbin.get(), "video-sink", &video, nullptr);
     if (video != noVideo.get())
         g_object_set(playbin.get(), "video-sink", noVideo.get(), nullptr);
-    if (video)
-        gst_object_unref(video);
 }
 
 bool Pipeline::setFile(const QByteArray& file)

@@ -65,12 +65,10 @@ void InitGStreamer()
         // mpg123 and libav's MP3 decoder share a rank here, and the tie goes
         // to libav by name; loading libav costs about 100 ms on the first
         // open. mpg123 decodes MP3 just as well, so let it win.
-        if (GstPluginFeature* f =
-                gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
-            if (gst_plugin_feature_get_rank(f) < GST_RANK_PRIMARY)
-                gst_plugin_feature_set_rank(f, GST_RANK_PRIMARY);
-            gst_object_unref(f);
-        }
+        g_autoptr(GstPluginFeature) f =
+            gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+        if (f && gst_plugin_feature_get_rank(f) < GST_RANK_PRIMARY)
+            gst_plugin_feature_set_rank(f, GST_RANK_PRIMARY);
     });
 }
 
