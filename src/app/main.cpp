@@ -33,5 +33,9 @@ int main(int argc, char** argv)
     zelvora::Main(zelvora::CommandLineText(zelvora::CommandLineArguments(argc, argv)));
     if (!mediumGiven)
         QTimer::singleShot(0, [] { zelvora::platform::WarmUpMediaEngine(); });
-    return app.exec();
+    const int status = app.exec();
+    // Asked to end at once after start-up, the engine may still be warming
+    // up; a read that stalls there must not keep the program from ending.
+    zelvora::platform::AwaitWarmUp(std::chrono::seconds(3));
+    return status;
 }

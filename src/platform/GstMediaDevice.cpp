@@ -371,6 +371,10 @@ bool GstMediaDevice::opening() const { return phase_ != Phase::None && phase_ !=
 
 void GstMediaDevice::runPlaying(bool on)
 {
+    // The medium is held where it is now, though the worker gets to it a
+    // moment later: the position read here is the one it keeps showing.
+    if (!on)
+        position();
     worker_->run([p = pipe_.get(), on] {
         gst_element_set_state(p->playbin.get(), on ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     });
@@ -571,6 +575,9 @@ qint32 GstMediaDevice::position() const
         return toMs(length_);
     if (seeking_)
         return toMs(seekTarget_);
+    // Held (paused, stopped, just opened): it stays where it was held.
+    if (!playing())
+        return toMs(lastPosition_);
     // A position query is answered by the sinks from the clock: it never
     // waits for the stream.
     gint64 pos = 0;

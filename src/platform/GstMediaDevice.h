@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +22,12 @@ namespace zelvora::platform {
 // window toolkit starts: the first device to open the same medium takes it
 // over ready to play.
 void WarmUpMediaEngine(const QString& medium = {});
+
+// Waits at most `limit` for the warm-up to finish; whether it has. The
+// process must not end while GStreamer is still loading its plugins on the
+// warm-up thread: the loader would be taking libraries in while the exit
+// takes them down.
+bool AwaitWarmUp(std::chrono::milliseconds limit);
 
 struct OpenedAhead;
 struct Pipeline;

@@ -1,5 +1,6 @@
 #include "platform/WarmUp.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -134,6 +135,30 @@ void CancelAheadClaim(const void* owner)
     }
 }
 
+namespace {
+
+// Whether a warm-up thread is still at work.
+struct Running {
+    std::mutex lock;
+    std::condition_variable done;
+    int threads = 0;
+};
+
+Running& running()
+{
+    static Running* r = new Running;
+    return *r;
+}
+
+} // namespace
+
+bool AwaitWarmUp(std::chrono::milliseconds limit)
+{
+    Running& r = running();
+    std::unique_lock<std::mutex> held(r.lock);
+    return r.done.wait_for(held, limit, [&r] { return r.threads == 0; });
+}
+
 void WarmUpMediaEngine(const QString& medium)
 {
     // Starting GStreamer, finding the outputs and the one-time costs of a
@@ -148,6 +173,10 @@ void WarmUpMediaEngine(const QString& medium)
         const std::lock_guard<std::mutex> held(h.lock);
         h.file = file;
         h.opening = true;
+    }
+    {
+        const std::lock_guard<std::mutex> held(running().lock);
+        ++running().threads;
     }
     std::thread([file] {
         InitGStreamer();
@@ -164,6 +193,10 @@ void WarmUpMediaEngine(const QString& medium)
                 g_idle_add(deliver, nullptr);
         }
         ProbeOutputs();
+        Running& r = running();
+        const std::lock_guard<std::mutex> held(r.lock);
+        --r.threads;
+        r.done.notify_all();
     }).detach();
 }
 
