@@ -108,6 +108,10 @@ gboolean deliver(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+// The medium opened ahead is handed over before the window's own work (its
+// first paints, the effects' timers): the sound is waiting on it.
+void deliverSoon() { g_idle_add_full(G_PRIORITY_HIGH, deliver, nullptr, nullptr); }
+
 } // namespace
 
 bool ClaimOpenedAhead(const QByteArray& file, const void* owner, AheadHandler handler)
@@ -121,7 +125,7 @@ bool ClaimOpenedAhead(const QByteArray& file, const void* owner, AheadHandler ha
     h.wanted = file;
     h.handler = std::move(handler);
     if (!h.opening)
-        g_idle_add(deliver, nullptr);
+        deliverSoon();
     return true;
 }
 
@@ -190,7 +194,7 @@ void WarmUpMediaEngine(const QString& medium)
             h.opening = false;
             // Someone waits, or will claim it later (and then is told at once).
             if (h.claimed)
-                g_idle_add(deliver, nullptr);
+                deliverSoon();
         }
         ProbeOutputs();
         Running& r = running();
