@@ -1,8 +1,5 @@
 #include "app/Form1.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QCursor>
 #include <QDropEvent>
 #include <QElapsedTimer>

@@ -12,8 +12,6 @@ namespace zelvora {
 
 namespace {
 
-// The main window comes first: its load step closes side windows, so it
-// must not come into being after one of them.
 QRect mainWindowFrame()
 {
     const Form1& main = form1();
@@ -31,6 +29,9 @@ WindowSlot<Form3>& folderSlot()
     return s;
 }
 
+// The playlist window stands first where the main window says, so the main
+// window comes into being before it; its load step closes side windows, so it
+// must not come after one of them.
 WindowSlot<Form4>& playlistSlot()
 {
     static WindowSlot<Form4> s([] {
@@ -73,7 +74,6 @@ void DockSideWindows()
 
 void ShowPlaylist()
 {
-    mainWindowFrame();
     Form4& w = form4();
     DockPlaylist();
     w.show();
@@ -91,7 +91,7 @@ void DropOnMainWindow(const QStringList& paths)
 void OpenMuiscFolder()
 {
     player().setRestartAtEnd(false);
-    mainWindowFrame();
+    form1(); // first, for the reason the playlist's slot gives
     Form3& w = form3();
     w.show();
     w.raise();

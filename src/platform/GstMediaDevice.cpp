@@ -15,12 +15,6 @@ namespace zelvora::platform {
 
 namespace {
 
-// A medium that has not prerolled by then is treated as broken. Bad files fail
-// far sooner: GStreamer reports an error as soon as it gives up on them.
-constexpr int kOpenTimeoutMs = 5000;
-// Some streams learn their duration a moment after preroll; wait that long at
-// most before settling for "unknown" (and asking again when read).
-constexpr int kDurationWaitMs = 300;
 // A seek that has not completed by then has stalled (RealMedia files without
 // an index say they can seek and then never deliver); the medium is reopened.
 constexpr GstClockTime kSeekTimeout = 2 * GST_SECOND;
@@ -59,10 +53,10 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
     : MediaDevice(parent), sinks_(sinks), spares_(std::make_shared<SparePipelines>())
 {
     openTimeout_.setSingleShot(true);
-    openTimeout_.setInterval(kOpenTimeoutMs);
+    openTimeout_.setInterval(kOpenTimeout);
     connect(&openTimeout_, &QTimer::timeout, this, [this] { failOpen(QStringLiteral("timed out")); });
     durationWait_.setSingleShot(true);
-    durationWait_.setInterval(kDurationWaitMs);
+    durationWait_.setInterval(kDurationWait);
     connect(&durationWait_, &QTimer::timeout, this, [this] {
         length_ = pipe_->queryDuration();
         opened();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,13 @@ struct Pipeline {
     // turns out to have pictures is switched over to the real window.
     GstRef<GstElement> noVideo;
 };
+
+// A medium that has not prerolled by then is treated as broken. Bad files fail
+// far sooner: GStreamer reports an error as soon as it gives up on them.
+inline constexpr std::chrono::milliseconds kOpenTimeout{5000};
+// Some streams learn their duration a moment after preroll; wait that long at
+// most before settling for "unknown" (and asking again when read).
+inline constexpr std::chrono::milliseconds kDurationWait{300};
 
 // Waits until the state change just started on `pipe` has prerolled, or
 // failed, or `timeout` has passed; whether it prerolled. For threads that may

@@ -11,10 +11,7 @@ namespace zelvora::platform {
 
 namespace {
 
-// A medium that has not prerolled by then is treated as broken.
-constexpr GstClockTime kOpenTimeout = 5 * GST_SECOND;
-// Some streams learn their duration a moment after preroll.
-constexpr GstClockTime kDurationWait = 300 * GST_MSECOND;
+constexpr GstClockTime inClockTime(std::chrono::milliseconds t) { return t.count() * GST_MSECOND; }
 
 // Opens a fraction of a second of MP3 silence, held in memory, as far as the
 // first picture of sound and closes it again. The first open in a process is
@@ -45,12 +42,12 @@ std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file)
     ahead->pipe = std::make_unique<Pipeline>(SinkChoice{}, false);
     Pipeline& pipe = *ahead->pipe;
     if (!pipe.valid() || !pipe.setFile(file) || !pipe.startPreroll()
-        || !WaitUntilPrerolled(pipe, kOpenTimeout) || pipe.hasPictures())
+        || !WaitUntilPrerolled(pipe, inClockTime(kOpenTimeout)) || pipe.hasPictures())
         return nullptr;
     ahead->length = pipe.measureLength();
     if (!ahead->length) {
         g_autoptr(GstMessage) msg = gst_bus_timed_pop_filtered(
-            pipe.bus.get(), kDurationWait,
+            pipe.bus.get(), inClockTime(kDurationWait),
             static_cast<GstMessageType>(GST_MESSAGE_DURATION_CHANGED | GST_MESSAGE_ERROR));
         if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR)
             return nullptr;

@@ -21,7 +21,7 @@ void Playlist::open()
     if (open_)
         return;
     open_ = true;
-    read();
+    appendFile();
     emit opened();
 }
 
@@ -34,9 +34,17 @@ void Playlist::close()
     model_.setStringList({});
 }
 
+// Opening reads the file already.
 void Playlist::read()
 {
-    open();
+    if (open_)
+        appendFile();
+    else
+        open();
+}
+
+void Playlist::appendFile()
+{
     if (const auto entries = ReadPlaylistFile(file_()))
         model_.appendAll(*entries);
 }

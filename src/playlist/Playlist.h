@@ -51,6 +51,8 @@ signals:
     void opened();
 
 private:
+    void appendFile();
+
     std::function<QString()> file_;
     PathListModel model_;
     bool open_ = false;

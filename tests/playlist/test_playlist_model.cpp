@@ -41,6 +41,17 @@ TEST_F(PlaylistModel, OpensOnFirstUseAndReadsAgainOnlyAfterClosing)
     EXPECT_EQ(opened.count(), 2);
 }
 
+// Asked to read the file while not in use, the list opens, which reads it;
+// it is not read a second time on top.
+TEST_F(PlaylistModel, ReadingAClosedListReadsTheFileOnce)
+{
+    ASSERT_TRUE(WritePlaylistFile(file(), {"/m/a.mp3"}));
+    list.read();
+    EXPECT_EQ(list.entries(), QStringList({"/m/a.mp3"}));
+    list.read();
+    EXPECT_EQ(list.entries(), QStringList({"/m/a.mp3", "/m/a.mp3"})) << "an open list appends";
+}
+
 TEST_F(PlaylistModel, ClosingWhatWasNeverOpenedWritesNothing)
 {
     list.close();

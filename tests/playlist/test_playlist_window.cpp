@@ -134,7 +134,7 @@ TEST_F(PlaylistWindow, FirstUseByEachRoadReadsTheFileOnce)
         {"drop on the screen",
          [&](Form1& f) { drop(f.Picture1(), *filesData(dropped)); }, true, true, dropped},
         {"end-of-track draw",
-         [this](Form1& f) {
+         [this](Form1&) {
              device->fakeLength = device->fakePosition = 0;
              player().tick();
          },
