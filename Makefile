@@ -7,7 +7,7 @@ BUILD ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall
+.PHONY: setup build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall deb
 
 setup:
 	@scripts/setup
@@ -83,6 +83,11 @@ install: build
 
 uninstall:
 	@cmake -DMANIFEST=$(abspath $(BUILD))/installed-files.txt -P desktop/Uninstall.cmake
+
+# The Debian package, $(BUILD)/zelvora-player_<version>_<arch>.deb, for
+# `sudo apt-get install ./$(BUILD)/zelvora-player_..._amd64.deb`.
+deb: build
+	@cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
 #include "app/DesktopServices.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include "platform/GstMediaDevice.h"
 #include "platform/InstanceLock.h"
@@ -24,6 +25,11 @@ Services desktopServices()
     s.openAddress = &platform::OpenAddress;
     s.endProgram = [] { platform::EndProcessNow(0); };
     s.programFolder = [] { return QCoreApplication::applicationDirPath(); };
+    // $XDG_DATA_HOME/zelvora-player, ~/.local/share/zelvora-player when unset.
+    s.userDataFolder = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/zelvora-player");
+    };
     s.setStatesBeforeMap = &platform::SetStatesBeforeMap;
     s.setKeptAbove = &platform::SetKeptAbove;
     s.showInTaskList = &platform::ShowInTaskList;

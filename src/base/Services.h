@@ -45,8 +45,13 @@ struct Services {
     // Ends the program at once: no window runs its closing step.
     std::function<void()> endProgram;
 
-    // The folder that holds the program and its two data files.
+    // The folder that holds the program, and its two data files while the
+    // user may write there.
     std::function<QString()> programFolder;
+    // The user's own folder for the two data files, for a program folder the
+    // user may not write (a program installed for the whole system). Unset:
+    // the data files stay in the program folder whatever it allows.
+    std::function<QString()> userDataFolder;
 
     // Writes the window manager states a top-level window is to be mapped
     // with (out of the task bar, kept above when asked); called before every
@@ -58,7 +63,9 @@ struct Services {
     std::function<void(QWidget* window)> showInTaskList;
 };
 
-// The full path of a data file kept in the program folder.
+// The full path of one of the program's data files: in the program folder
+// when the user may write there at this moment, else in the user's data
+// folder, which is not made here (the first write makes it).
 QString ProgramFile(const QString& name);
 
 // The services in use: none until start-up installs the desktop's own, and

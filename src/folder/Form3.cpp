@@ -34,6 +34,7 @@ QString folderFilePath() { return ProgramFile(QString::fromLatin1(kFolderFileNam
 std::optional<QString> readFolderFile(const QString& path)
 {
     if (!QFile::exists(path)) {
+        MakeFolderOf(path);
         QFile created(path);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return std::nullopt;

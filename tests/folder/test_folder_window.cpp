@@ -244,7 +244,8 @@ TEST_F(FolderWindow, FolderFileNamingAFolderTheUserMayNotReadLeavesTheListAsItWa
     touch(readable.filePath("other.mid"));
     ASSERT_TRUE(QFile::setPermissions(readable.path(), openToOthers));
     ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::WriteOwner));
-    ASSERT_TRUE(QFile::setPermissions(programFolder.path(), openToOthers));
+    // Writable too, or the user's data files would be looked for elsewhere.
+    ASSERT_TRUE(QFile::setPermissions(programFolder.path(), openToOthers | QFile::WriteOther));
     Form3& w = open();
 
     const auto reopenOn = [&](const QString& folder) {
@@ -291,9 +292,12 @@ TEST_F(FolderWindow, FailedWriteKeepsTheOldFolderFile)
              choose();
          }},
         // Root writes into any folder, so this one is tried as an ordinary
-        // user, who may write the file itself, as its owner would.
+        // user, who may write the file itself, as its owner would. The
+        // user's data folder, where the file would go instead, cannot be made
+        // either.
         {"the program folder is read-only",
          [this] {
+             services().userDataFolder = [] { return QStringLiteral("/proc/zelvora-player"); };
              ASSERT_TRUE(QFile::setPermissions(folderFile(), QFile::ReadOwner | QFile::WriteOwner
                                                                  | QFile::ReadOther
                                                                  | QFile::WriteOther));

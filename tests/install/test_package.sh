@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder with CPack, into a scratch
+# folder, and checks it as Debian's tools see it: its files, its control
+# fields and lintian's verdict. Then unpacks it into a scratch root and runs
+# the player from there with its program folder read-only, as a system-wide
+# install is to its users: the playlist saved on the playlist window's "+"
+# must land in the user's data folder.
+#
+# Usage: test_package.sh BUILD_DIR VERSION
+set -euo pipefail
+
+build=$1
+version=$2
+
+# Root writes into any folder whatever its mode, but not into a read-only
+# mount: as root, the whole test runs in a mount namespace of its own, where
+# the program folder is bound read-only and the mount goes with the test.
+if [ "$(id -u)" -eq 0 ] && [ -z "${ZELVORA_PACKAGE_TEST_NS:-}" ]; then
+    ZELVORA_PACKAGE_TEST_NS=1 exec unshare --mount --propagation private -- "$0" "$@"
+fi
+
+work=$(mktemp -d)
+xvfb=
+player=
+
+cleanup() {
+    [ -n "$player" ] && kill -KILL "$player" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+    mountpoint -q "$work/root/usr/lib/zelvora-player" 2>/dev/null &&
+        umount "$work/root/usr/lib/zelvora-player" || true
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command every 100 ms for up to 20 s.
+eventually() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- Built ---------------------------------------------------------------------
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    die "cpack failed: $(cat "$work/cpack.log")"
+deb=$work/package/zelvora-player_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || die "no $deb; cpack made: $(ls "$work/package")"
+
+# --- Its files -------------------------------------------------------------------
+
+# "mode path" per line, and "path -> target" for links.
+listing=$(dpkg-deb -c "$deb" | awk '{ $2 = $3 = $4 = $5 = ""; print }' |
+    sed -E 's/ +/ /g; s/ \.\// \//')
+has() {
+    grep -qxF -- "$1" <<<"$listing" || fail "the package lacks '$1'"
+}
+has "-rwxr-xr-x /usr/lib/zelvora-player/zelvora-player"
+has "-rw-r--r-- /usr/lib/zelvora-player/zelvora-demo.mid"
+has "lrwxrwxrwx /usr/bin/zelvora-player -> ../lib/zelvora-player/zelvora-player"
+has "-rw-r--r-- /usr/share/applications/zelvora-player.desktop"
+for size in 16 32 64; do
+    has "-rw-r--r-- /usr/share/icons/hicolor/${size}x${size}/apps/zelvora-player.png"
+done
+has "-rw-r--r-- /usr/share/doc/zelvora-player/copyright"
+has "-rw-r--r-- /usr/share/doc/zelvora-player/changelog.gz"
+has "-rw-r--r-- /usr/share/man/man1/zelvora-player.1.gz"
+outside=$(awk '{ print $2 }' <<<"$listing" | grep -v '^/usr/' || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+no_data=$(grep -E '/(myplayer\.zv|FilePath\.path)$' <<<"$listing" || true)
+[ -z "$no_data" ] || fail "the package carries a data file: $no_data"
+
+# --- Its control fields ----------------------------------------------------------
+
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() {
+    [ "$(field "$1")" = "$2" ] || fail "$1 is '$(field "$1")', expected '$2'"
+}
+expect_field Package zelvora-player
+expect_field Version "$version"
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Section sound
+expect_field Priority optional
+field Maintainer | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
+    fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+[ "$(field Description | wc -l)" -gt 1 ] || fail "the Description has no long text"
+
+# Each dependency as a bare package name, one per line.
+depends=$(field Depends | tr ',|' '\n\n' | sed -E 's/^ +//; s/[ (].*//' | sort -u)
+depends_on() {
+    grep -qxF "$1" <<<"$depends" || fail "Depends lacks $1: $(field Depends)"
+}
+# Found from the program's libraries by dpkg-shlibdeps...
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libgstreamer1.0-0; do
+    depends_on "$package"
+done
+# ... and what it loads at run time.
+for package in gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+    gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav \
+    gstreamer1.0-pulseaudio gstreamer1.0-alsa gstreamer1.0-x \
+    timgm6mb-soundfont fonts-arphic-uming; do
+    depends_on "$package"
+done
+
+# --- lintian ---------------------------------------------------------------------
+
+# Errors fail the test; the warnings are shown in its output.
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian reports errors: $(cat "$work/lintian.log")"
+echo "lintian said:"
+cat "$work/lintian.log"
+
+# --- Run from a read-only program folder --------------------------------------------
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+programdir=$root/usr/lib/zelvora-player
+if [ "$(id -u)" -eq 0 ]; then
+    mount --bind "$programdir" "$programdir" &&
+        mount -o remount,bind,ro "$programdir" ||
+        die "could not mount the program folder read-only"
+else
+    chmod a-w "$programdir"
+fi
+! touch "$programdir/probe" 2>/dev/null || die "the program folder is still writable"
+
+# A scratch home and data folder; GStreamer's plugin registry stays in the
+# real cache, so that it is not built again.
+home=$work/home
+data=$work/data
+mkdir -p "$work/run" "$home"
+chmod 700 "$work/run"
+export XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}
+export HOME=$home XDG_DATA_HOME=$data XDG_CONFIG_HOME=$home/.config
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/run
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus QT_QPA_PLATFORM=xcb
+export LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+eventually test -s "$work/display" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+# Started through the package's own launcher.
+"$root/usr/bin/zelvora-player" >"$work/player.log" 2>&1 &
+player=$!
+
+# A viewable top-level window of the player's with `title`; prints its id.
+window_of_player() {
+    local id
+    for id in $(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1 }'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $player\$" &&
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
+            echo "$id" && return 0
+    done
+    return 1
+}
+eventually window_of_player ZelvoraPlayer >/dev/null ||
+    die "the player showed no main window: $(cat "$work/player.log")"
+main=$(window_of_player ZelvoraPlayer)
+
+# The middle of the main window's "播放列表" hot-spot, then the playlist
+# window's "+", which closes it and saves the playlist.
+xdotool mousemove --window "$main" 37 134 sleep 0.2 click 1
+eventually window_of_player "播放列表" >/dev/null || die "the playlist window did not open"
+[ ! -e "$data/zelvora-player" ] || fail "the data folder was made before anything was written"
+xdotool mousemove --window "$(window_of_player "播放列表")" 180 12 sleep 0.2 click 1
+
+saved() { [ "$(cat "$data/zelvora-player/myplayer.zv" 2>/dev/null)" = $'0\r' ]; }
+eventually saved ||
+    fail "no playlist in $data/zelvora-player: $(ls -AR "$data" 2>&1); the player said: $(cat "$work/player.log")"
+kill -0 "$player" 2>/dev/null || fail "the player ended: $(cat "$work/player.log")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "package $(basename "$deb") checked"
