@@ -31,9 +31,12 @@ if(exec MATCHES "[] \t\n\"'\\><~|&;$*?#()`[]")
   set(exec "\"${exec}\"")
 endif()
 string(REPLACE "\\" "\\\\" ZELVORA_EXEC "${exec}")
-configure_file("${ZELVORA_ENTRY_TEMPLATE}" "${ZELVORA_ENTRY_WORK}/zelvora-player.desktop" @ONLY)
-file(INSTALL DESTINATION "${ZELVORA_APPLICATIONSDIR}" TYPE FILE
-     FILES "${ZELVORA_ENTRY_WORK}/zelvora-player.desktop")
+# Made in a folder of this destination's own: the package and an install
+# into another prefix may be made from one build folder at the same time.
+string(MD5 destination "$ENV{DESTDIR}${ZELVORA_APPLICATIONSDIR}")
+set(entry "${ZELVORA_ENTRY_WORK}/${destination}/zelvora-player.desktop")
+configure_file("${ZELVORA_ENTRY_TEMPLATE}" "${entry}" @ONLY)
+file(INSTALL DESTINATION "${ZELVORA_APPLICATIONSDIR}" TYPE FILE FILES "${entry}")
 
 # A staged tree is refreshed where it is finally unpacked, not here.
 if("$ENV{DESTDIR}" STREQUAL "")

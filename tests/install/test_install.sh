@@ -10,35 +10,7 @@
 set -euo pipefail
 
 build=$1
-work=$(mktemp -d)
-xvfb=
-player=
-
-cleanup() {
-    [ -n "$player" ] && kill -KILL "$player" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command every 100 ms for up to 20 s.
-eventually() {
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/helpers.sh"
 
 home=$work/home
 prefix=$home/.local
@@ -120,11 +92,7 @@ for type in "${types[@]}"; do
         grep -q 'zelvora-player.desktop' || fail "GIO does not offer the player for $type"
 done
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-eventually test -s "$work/display" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_xvfb
 
 # The player reads its playlist from its program folder when the playlist
 # window opens, and writes it back (with CR LF line ends) when it is told to
@@ -158,21 +126,11 @@ mapfile -d '' args <"/proc/$player/cmdline"
 tr '\0' '\n' <"/proc/$player/environ" | grep -qx "GIO_LAUNCHED_DESKTOP_FILE=$entry" ||
     fail "the player was not started from $entry"
 
-# A viewable top-level window of the player's with `title`; prints its id.
-window_of_player() {
-    local id
-    for id in $(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1 }'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $player\$" &&
-            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
-            echo "$id" && return 0
-    done
-    return 1
-}
 eventually window_of_player ZelvoraPlayer >/dev/null || die "the player showed no main window"
 main=$(window_of_player ZelvoraPlayer)
 
-# The middle of the main window's "播放列表" hot-spot.
-xdotool mousemove --window "$main" 37 134 sleep 0.2 click 1
+# Open the playlist window.
+xdotool mousemove --window "$main" "${playlist_hot_spot[@]}" sleep 0.2 click 1
 eventually window_of_player "播放列表" >/dev/null || fail "the playlist window did not open"
 
 kill -TERM "$player"
@@ -183,8 +141,4 @@ if eventually gone; then player=; else fail "the player did not end when told to
     fail "the playlist in the program folder was not read and saved there: $(od -c "${program%/*}/myplayer.zv" | head)"
 [ ! -e "${launcher%/*}/myplayer.zv" ] || fail "the player wrote its playlist beside the launcher"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "installed player checked"
+finish "installed player checked"

@@ -19,37 +19,11 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${ZELVORA_PACKAGE_TEST_NS:-}" ]; then
     ZELVORA_PACKAGE_TEST_NS=1 exec unshare --mount --propagation private -- "$0" "$@"
 fi
 
-work=$(mktemp -d)
-xvfb=
-player=
-
-cleanup() {
-    [ -n "$player" ] && kill -KILL "$player" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+. "$(dirname "$0")/helpers.sh"
+more_cleanup() {
     mountpoint -q "$work/root/usr/lib/zelvora-player" 2>/dev/null &&
         umount "$work/root/usr/lib/zelvora-player" || true
     chmod -R u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-die() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command every 100 ms for up to 20 s.
-eventually() {
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # --- Built ---------------------------------------------------------------------
@@ -149,33 +123,19 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-eventually test -s "$work/display" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_xvfb
 
 # Started through the package's own launcher.
 "$root/usr/bin/zelvora-player" >"$work/player.log" 2>&1 &
 player=$!
 
-# A viewable top-level window of the player's with `title`; prints its id.
-window_of_player() {
-    local id
-    for id in $(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1 }'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $player\$" &&
-            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
-            echo "$id" && return 0
-    done
-    return 1
-}
 eventually window_of_player ZelvoraPlayer >/dev/null ||
     die "the player showed no main window: $(cat "$work/player.log")"
 main=$(window_of_player ZelvoraPlayer)
 
-# The middle of the main window's "播放列表" hot-spot, then the playlist
-# window's "+", which closes it and saves the playlist.
-xdotool mousemove --window "$main" 37 134 sleep 0.2 click 1
+# Open the playlist window, then close it with its "+", which saves the
+# playlist.
+xdotool mousemove --window "$main" "${playlist_hot_spot[@]}" sleep 0.2 click 1
 eventually window_of_player "播放列表" >/dev/null || die "the playlist window did not open"
 [ ! -e "$data/zelvora-player" ] || fail "the data folder was made before anything was written"
 xdotool mousemove --window "$(window_of_player "播放列表")" 180 12 sleep 0.2 click 1
@@ -185,8 +145,4 @@ eventually saved ||
     fail "no playlist in $data/zelvora-player: $(ls -AR "$data" 2>&1); the player said: $(cat "$work/player.log")"
 kill -0 "$player" 2>/dev/null || fail "the player ended: $(cat "$work/player.log")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "package $(basename "$deb") checked"
+finish "package $(basename "$deb") checked"
