@@ -131,8 +131,9 @@ TEST_F(DataFolder, DataFilesGoWhereTheUserMayWriteThem)
         EXPECT_TRUE(QFileInfo(QDir(folder).filePath(kFolderFileName)).isFile());
 
         EXPECT_EQ(entriesOf(folder), QStringList({kFolderFileName, kPlaylistFileName}));
-        if (!inProgramFolder)
+        if (!inProgramFolder) {
             EXPECT_TRUE(entriesOf(programFolder.path()).isEmpty());
+        }
         DiscardWindows();
     }
 }
