@@ -10,9 +10,10 @@ namespace zelvora {
 bool MakeFolderOf(const QString& path);
 
 // Writes `bytes` as the whole of the file at `path`, creating or replacing
-// it, and its folder when that is missing. The new file takes the old one's place only once it is complete, so a
-// write that fails (a full disk, a folder that cannot be written) leaves the
-// old file as it was and returns false.
+// it, and its folder when that is missing. The new file takes the old one's
+// place only once it is complete, so a write that fails (a full disk, a
+// folder that cannot be written) leaves the old file as it was and returns
+// false.
 bool ReplaceFile(const QString& path, const QByteArray& bytes);
 
 } // namespace zelvora

@@ -30,7 +30,8 @@ constexpr qint64 kMaxFolderFileBytes = 64 * 1024;
 QString folderFilePath() { return ProgramFile(QString::fromLatin1(kFolderFileName)); }
 
 // The folder file's text; nothing when it cannot be had. A missing file is
-// created empty first, without touching one that appears meanwhile.
+// created empty first (and its folder with it), without touching one that
+// appears meanwhile.
 std::optional<QString> readFolderFile(const QString& path)
 {
     if (!QFile::exists(path)) {
