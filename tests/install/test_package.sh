@@ -15,7 +15,10 @@ version=$2
 # Root writes into any folder whatever its mode, but not into a read-only
 # mount: as root, the whole test runs in a mount namespace of its own, where
 # the program folder is bound read-only and the mount goes with the test.
-if [ "$(id -u)" -eq 0 ] && [ -z "${ZELVORA_PACKAGE_TEST_NS:-}" ]; then
+# Where no namespace may be made (a container without the right), the player
+# runs as the user nobody instead, to whom the folder's mode applies.
+if [ "$(id -u)" -eq 0 ] && [ -z "${ZELVORA_PACKAGE_TEST_NS:-}" ] &&
+    unshare --mount --propagation private true 2>/dev/null; then
     ZELVORA_PACKAGE_TEST_NS=1 exec unshare --mount --propagation private -- "$0" "$@"
 fi
 
@@ -101,21 +104,29 @@ cat "$work/lintian.log"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 programdir=$root/usr/lib/zelvora-player
-if [ "$(id -u)" -eq 0 ]; then
+home=$work/home
+data=$work/data
+mkdir -p "$work/run" "$home" "$data"
+chmod 700 "$work/run"
+# The command that runs the player, as this user or as nobody.
+as_user=()
+if [ -n "${ZELVORA_PACKAGE_TEST_NS:-}" ]; then
     mount --bind "$programdir" "$programdir" &&
         mount -o remount,bind,ro "$programdir" ||
         die "could not mount the program folder read-only"
 else
     chmod a-w "$programdir"
+    if [ "$(id -u)" -eq 0 ]; then
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+        chmod a+rx "$work"
+        chown nobody "$work/run" "$home" "$data"
+    fi
 fi
-! touch "$programdir/probe" 2>/dev/null || die "the program folder is still writable"
+! "${as_user[@]}" touch "$programdir/probe" 2>/dev/null || die "the program folder is still writable"
 
 # A scratch home and data folder; GStreamer's plugin registry stays in the
-# real cache, so that it is not built again.
-home=$work/home
-data=$work/data
-mkdir -p "$work/run" "$home"
-chmod 700 "$work/run"
+# real cache, so that it is not built again (when the player's user may
+# read it).
 export XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}
 export HOME=$home XDG_DATA_HOME=$data XDG_CONFIG_HOME=$home/.config
 export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/run
@@ -126,7 +137,7 @@ unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
 start_xvfb
 
 # Started through the package's own launcher.
-"$root/usr/bin/zelvora-player" >"$work/player.log" 2>&1 &
+"${as_user[@]}" "$root/usr/bin/zelvora-player" >"$work/player.log" 2>&1 &
 player=$!
 
 eventually window_of_player ZelvoraPlayer >/dev/null ||
