@@ -18,7 +18,7 @@ namespace zelvora::testing {
 
 struct Density {
     const char* name;
-    int ratio; // device pixels per window pixel, each way
+    double factor; // device pixels per window pixel, each way
     // Asked through the X resources rather than through Qt's scale factor.
     bool fromFontResolution = false;
     friend void PrintTo(const Density& d, std::ostream* os) { *os << d.name; }
@@ -59,11 +59,12 @@ protected:
                                  "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
                                  "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
             env.remove(QString::fromLatin1(name));
-        if (!GetParam().fromFontResolution && ratio() != 1)
-            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio()));
+        if (!GetParam().fromFontResolution && GetParam().factor != 1)
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(GetParam().factor));
     }
 
-    int ratio() const { return GetParam().ratio; }
+    // The factor of a density of whole device pixels per window pixel.
+    int ratio() const { return int(GetParam().factor); }
 
     // Window pixels to the server's.
     QPoint device(QPoint p) const { return p * ratio(); }

@@ -166,4 +166,46 @@ TEST_P(WindowShape, ShowsTheSkinPixelForPixel)
 
 INSTANTIATE_TEST_SUITE_P(Densities, WindowShape, ::testing::ValuesIn(kDensities), DensityName);
 
+// A density that does not give each window pixel whole device pixels: the
+// window's pixels cannot all be squares of one size, but the window still
+// comes up whole, its shape covering every pixel of the skin.
+class WindowShapeInBetween : public WindowShape {};
+
+TEST_P(WindowShapeInBetween, ShapeCoversTheSkin)
+{
+    const auto skin = zelvora::MakeSkinRegion(zelvora::LoadSkinBitmap());
+    ASSERT_TRUE(skin);
+    QProcess* player = startPlayer(QStringLiteral("player"));
+    const auto main = waitForWindow(player, kMainTitle);
+    ASSERT_TRUE(main) << logs();
+    const double f = GetParam().factor;
+    const auto frame = x_->screenGeometry(main->id);
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->width(), 401 * f, 1);
+    EXPECT_NEAR(frame->height(), 312 * f, 1);
+
+    // The device pixel under the middle of each skin pixel is in the shape.
+    const auto covered = [&](const QRegion& shape, std::string& missed) {
+        for (const QRect& r : *skin) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QPoint d(int((x + 0.5) * f), int((y + 0.5) * f));
+                    if (!shape.contains(d)) {
+                        missed = std::to_string(x) + "," + std::to_string(y);
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    std::string missed;
+    EXPECT_TRUE(eventually([&] { return covered(serverShape(main->id).value_or(QRegion()), missed); }))
+        << "skin pixel " << missed << " is cut away";
+    EXPECT_TRUE(stillRunning(player)) << logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, WindowShapeInBetween,
+                         ::testing::Values(Density{"OneAndAHalf", 1.5}), DensityName);
+
 } // namespace
