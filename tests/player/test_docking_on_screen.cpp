@@ -47,6 +47,11 @@ TEST_P(DockingOnScreen, SideWindowsOpenDockedAndFollowADrag)
     ASSERT_TRUE(x_->clickAt(main->id, device(centreOf(HotSpot::MediaFolder))));
     const auto folder = waitForWindow(player, "媒体文件夹");
     ASSERT_TRUE(folder) << "the folder hot-spot showed no folder window" << logs();
+    // Shown first and docked after, it may cover the next hot-spot meanwhile.
+    EXPECT_TRUE(eventually([&] {
+        const auto m = frameOf(main->id), f = frameOf(folder->id);
+        return m && f && f->x() + f->width() == m->x() && f->y() == m->y();
+    })) << "the folder window did not dock";
     ASSERT_TRUE(x_->clickAt(main->id, device(centreOf(HotSpot::Playlist))));
     const auto playlist = waitForWindow(player, "播放列表");
     ASSERT_TRUE(playlist) << logs();
