@@ -6,6 +6,7 @@
 
 #include "Densities.h"
 #include "HotSpots.h"
+#include "ui/Skin.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ protected:
     void expectDrawingOnlyInTheScreen(uint32_t window, const char* drawing)
     {
         long ink = 0;
-        ASSERT_TRUE(eventually([&] { return (ink = inkShown(window)) > 0; }))
-            << drawing << " shows nothing" << logs();
+        ASSERT_TRUE(eventually([&] { return (ink = inkShown(window)) > 500 * ratio() * ratio(); }))
+            << drawing << ": ink shown " << ink << logs();
         const std::vector<uint32_t> before = face(window);
         ASSERT_FALSE(before.empty());
         const QRect area = device(kScreenArea);
@@ -89,8 +90,13 @@ TEST_P(EffectsOnScreen, DrawingsStayInTheScreenArea)
     // own surface then takes its hover frame away.
     ASSERT_TRUE(x_->clickAt(main->id, device(centreOf(HotSpot::Effects))));
     ASSERT_TRUE(x_->clickAt(main->id, device(kSurface)));
-    ASSERT_TRUE(eventually([&] { return inkShown(main->id) == 0; }))
-        << "the switch did not clear the screen area";
+    const QPoint corner = device(rectOf(HotSpot::Effects).topLeft());
+    const uint32_t skinThere = zelvora::LoadSkinBitmap().pixel(rectOf(HotSpot::Effects).topLeft())
+        & 0xffffff;
+    ASSERT_TRUE(eventually([&] {
+        const auto px = x_->pixels(main->id, QRect(corner, QSize(1, 1)));
+        return px && (*px)[0] == skinThere;
+    })) << "the hover frame stayed";
     expectDrawingOnlyInTheScreen(main->id, "the squares");
     screenshot(QStringLiteral("squares"));
     EXPECT_TRUE(stillRunning(player)) << logs();

@@ -117,7 +117,8 @@ TEST_P(HotSpotsOnScreen, ProgressBarClickSeeksWhereTheBarShows)
     // The mark leaves the track's first pixels once the track plays.
     ASSERT_TRUE(eventually([&] { return markEnd() > kTrackLeft + 2; }, 10s))
         << "no progress mark" << logs();
-    // Give the medium a moment to settle into playing before the click.
+    // Let the window settle before the click, as the other checks on a real
+    // server do.
     QThread::msleep(1000);
 
     const int clickX = 260;
