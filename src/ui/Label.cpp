@@ -47,9 +47,17 @@ void Label::paintEvent(QPaintEvent* event)
     }
     if (!border_)
         return;
+    // The frame fills the label's outermost pixels. A pen would draw it one
+    // device pixel wide and a device pixel in from the right and bottom edges
+    // on a denser screen; filled, it covers whole pixels of the label's own
+    // at any density, and the same pixels as a one-pixel pen on a plain one.
+    const QColor colour = borderColour_.isValid() ? borderColour_ : palette().color(foregroundRole());
+    const QRect r = rect();
     QPainter painter(this);
-    painter.setPen(borderColour_.isValid() ? borderColour_ : palette().color(foregroundRole()));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(r.x(), r.y(), r.width(), 1, colour);
+    painter.fillRect(r.x(), r.bottom(), r.width(), 1, colour);
+    painter.fillRect(r.x(), r.y(), 1, r.height(), colour);
+    painter.fillRect(r.right(), r.y(), 1, r.height(), colour);
 }
 
 void Label::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #include "ui/LineShape.h"
 
+#include <QBitmap>
+#include <QImage>
 #include <QPainter>
 
 #include "ui/Twips.h"
@@ -32,21 +34,37 @@ void LineShape::place(QLineF twips)
     const QRect box = QRectF(px.p1(), px.p2()).normalized().toAlignedRect()
                           .adjusted(-pad, -pad, pad, pad);
     setGeometry(box);
+    pixels_ = coveredPixels(px.translated(-box.topLeft()), box.size());
     update();
+}
+
+// The line is laid down once at one device pixel per pixel of the window, and
+// then only those whole pixels are filled. Drawn straight onto a denser
+// screen, the pen would fall on other device pixels than the ones that stand
+// for its pixels (a one-pixel line straddles two rows, half of each), and a
+// line shorter than a pixel would show.
+QRegion LineShape::coveredPixels(const QLineF& line, const QSize& size) const
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QPen pen(Qt::black, widthPx_);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLine(line);
+    painter.end();
+    return QRegion(QBitmap::fromImage(image.createAlphaMask()));
 }
 
 void LineShape::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QPen pen(colour_, widthPx_);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
+    painter.setClipRegion(pixels_);
     // Qt paints a child over what its parent and lower siblings have just
     // drawn into the same buffer, so inverting here inverts what lies beneath.
     if (pen_ == Pen::Inverting)
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    const QPointF origin = pos();
-    painter.drawLine(line_.p1() / kTwipsPerPixel - origin, line_.p2() / kTwipsPerPixel - origin);
+    painter.fillRect(rect(), colour_);
 }
 
 } // namespace zelvora

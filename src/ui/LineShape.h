@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLineF>
+#include <QRegion>
 #include <QWidget>
 
 namespace zelvora {
@@ -29,8 +30,11 @@ protected:
 
 private:
     void place(QLineF twips);
+    QRegion coveredPixels(const QLineF& line, const QSize& size) const;
 
     QLineF line_;
+    // The pixels the line covers, in the widget's own pixels.
+    QRegion pixels_;
     QColor colour_;
     int widthPx_;
     Pen pen_;

@@ -23,11 +23,14 @@ enum class HotSpot {
     Pause = 10,
 };
 
-// The middle of a hot-spot, in the main window's pixels.
-inline QPoint centreOf(HotSpot spot)
+// A hot-spot's rectangle, in the main window's pixels.
+inline QRect rectOf(HotSpot spot)
 {
     const auto& t = kHotSpotTable[static_cast<int>(spot)].twips;
-    return PxRect(t[0], t[1], t[2], t[3]).center();
+    return PxRect(t[0], t[1], t[2], t[3]);
 }
+
+// The middle of a hot-spot, in the main window's pixels.
+inline QPoint centreOf(HotSpot spot) { return rectOf(spot).center(); }
 
 } // namespace zelvora::testing

@@ -4,7 +4,6 @@
 // sound server that plays into a null output, and a user's mouse and keyboard
 // (xdotool). Every journey starts the built program as a user would and
 // judges it only by what the X server and the sound server can see.
-#include <QDataStream>
 #include <QRegion>
 
 #include "device/TestMedia.h"
@@ -13,6 +12,7 @@
 #include "NullAudio.h"
 #include "playback/Player.h"
 #include "PlayerFixture.h"
+#include "SilentWav.h"
 #include "ui/Fonts.h"
 #include "ui/Skin.h"
 #include "Xdo.h"
@@ -130,19 +130,7 @@ protected:
     QString silence(const QString& file, int seconds)
     {
         const QString path = mediaFolder() + '/' + file;
-        const quint32 rate = 8000, data = rate * quint32(seconds);
-        QByteArray wav;
-        QDataStream out(&wav, QIODevice::WriteOnly);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out.writeRawData("RIFF", 4);
-        out << quint32(36 + data);
-        out.writeRawData("WAVEfmt ", 8);
-        out << quint32(16) << quint16(1) << quint16(1) << rate << rate << quint16(1) << quint16(8);
-        out.writeRawData("data", 4);
-        out << data;
-        wav += QByteArray(qsizetype(data), char(128));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size()) << path.toStdString();
+        EXPECT_TRUE(WriteSilentWav(path, seconds)) << path.toStdString();
         return path;
     }
 

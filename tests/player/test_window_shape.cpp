@@ -1,19 +1,33 @@
-// The real player on a real X server: the shape the server clips the main
-// window to is the one cut from the skin, keeping the window above others and
-// letting it be covered again leave it so, and the "hide the tool column"
-// hot-spot swaps it for the polygon.
-#include <QRegion>
+// The real player on a real X server, at every density: the window takes the
+// skin's size, shows the skin pixel for pixel with no blur, and the server
+// clips it to the shape cut from the skin; keeping the window above others
+// and letting it be covered again leave that shape, and the "hide the tool
+// column" hot-spot swaps it for the polygon.
+#include <algorithm>
+
 #include <QThread>
 
+#include "Densities.h"
 #include "HotSpots.h"
-#include "PlayerFixture.h"
 #include "ui/Skin.h"
 
 namespace {
 
 using namespace zelvora::testing;
 
-class WindowShape : public PlayerFixture {
+// Where the window draws over the skin: the screen area, the logo and the red
+// "-" and "+" (text, drawn as finely as the screen allows), and the progress
+// track with its mark.
+const QRect kDrawnOver[] = {
+    {84, 28, 305, 249},
+    {8, 8, 32, 16},
+    {352, 0, 13, 24},
+    {376, 0, 13, 24},
+};
+const QRect kProgressStrip(76, 277, 322, 11);
+const QRect kTrack(81, 282, 311, 1);
+
+class WindowShape : public DensityFixture {
 protected:
     std::optional<QRegion> serverShape(uint32_t window)
     {
@@ -31,14 +45,11 @@ protected:
     QRegion waitForShape(uint32_t window, const QRegion& expected)
     {
         QRegion seen;
-        for (int i = 0; i < 100; ++i) {
-            if (const auto shape = serverShape(window)) {
+        eventually([&] {
+            if (const auto shape = serverShape(window))
                 seen = *shape;
-                if ((seen ^ expected).isEmpty())
-                    break;
-            }
-            QThread::msleep(50);
-        }
+            return (seen ^ expected).isEmpty();
+        });
         return seen;
     }
 
@@ -51,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(WindowShape, ServerClipsToTheSkinThenToThePolygon)
+TEST_P(WindowShape, ServerClipsToTheSkinThenToThePolygon)
 {
     const auto skin = zelvora::MakeSkinRegion(zelvora::LoadSkinBitmap());
     ASSERT_TRUE(skin);
@@ -59,28 +70,142 @@ TEST_F(WindowShape, ServerClipsToTheSkinThenToThePolygon)
     QProcess* player = startPlayer(QStringLiteral("player"));
     const auto main = waitForWindow(player, kMainTitle);
     ASSERT_TRUE(main) << logs();
+    EXPECT_EQ(x_->screenGeometry(main->id).value_or(QRect()).size(), device(QSize(401, 312)));
 
-    const QRegion shown = waitForShape(main->id, *skin);
-    EXPECT_TRUE((shown ^ *skin).isEmpty())
-        << "server: " << describe(shown) << "; skin: " << describe(*skin);
+    const QRegion expected = device(*skin);
+    const QRegion shown = waitForShape(main->id, expected);
+    EXPECT_TRUE((shown ^ expected).isEmpty())
+        << "server: " << describe(shown) << "; skin: " << describe(expected);
 
     // Hot-spot 5, "最前端显示", on and off again.
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(x_->clickAt(main->id, centreOf(HotSpot::KeepOnTop)));
+        ASSERT_TRUE(x_->clickAt(main->id, device(centreOf(HotSpot::KeepOnTop))));
         QThread::msleep(300);
-        const QRegion kept = waitForShape(main->id, *skin);
-        EXPECT_TRUE((kept ^ *skin).isEmpty()) << "after toggle " << i + 1 << ": " << describe(kept);
+        const QRegion kept = waitForShape(main->id, expected);
+        EXPECT_TRUE((kept ^ expected).isEmpty()) << "after toggle " << i + 1 << ": " << describe(kept);
         EXPECT_TRUE(x_->isViewable(main->id));
     }
 
     // Hot-spot 6, the narrow tab at the screen's left edge.
-    ASSERT_TRUE(x_->clickAt(main->id, centreOf(HotSpot::HideTools)));
-    const QRegion polygon = QRegion(zelvora::WaiGuanPolygon(), Qt::OddEvenFill)
-        & QRegion(0, 0, 401, 312);
+    ASSERT_TRUE(x_->clickAt(main->id, device(centreOf(HotSpot::HideTools))));
+    const QRegion polygon = device(QRegion(zelvora::WaiGuanPolygon(), Qt::OddEvenFill)
+                                   & QRegion(0, 0, 401, 312));
     const QRegion reshaped = waitForShape(main->id, polygon);
     EXPECT_TRUE((reshaped ^ polygon).isEmpty())
         << "server: " << describe(reshaped) << "; polygon: " << describe(polygon) << logs();
     EXPECT_TRUE(stillRunning(player)) << logs();
 }
+
+// Each pixel of the skin shows as a square of the ratio's side in one colour,
+// the skin's own, wherever nothing is drawn over it; the progress track and
+// its mark cover the same pixels at every density, each as such a square.
+TEST_P(WindowShape, ShowsTheSkinPixelForPixel)
+{
+    const QImage skin = zelvora::LoadSkinBitmap().convertToFormat(QImage::Format_RGB32);
+    QProcess* player = startPlayer(QStringLiteral("player"));
+    const auto main = waitForWindow(player, kMainTitle);
+    ASSERT_TRUE(main) << logs();
+    // Shaped means shown: the shape comes with the window's first showing.
+    const QRegion shape = device(*zelvora::MakeSkinRegion(skin));
+    ASSERT_TRUE((waitForShape(main->id, shape) ^ shape).isEmpty());
+    QThread::msleep(500);
+    const QSize size = device(skin.size());
+    const auto shown = x_->pixels(main->id, QRect(QPoint(0, 0), size));
+    ASSERT_TRUE(shown);
+    screenshot(QStringLiteral("face"));
+
+    int blurred = 0, wrong = 0;
+    std::string firstBlurred, firstWrong;
+    QImage progress = skin.copy(kProgressStrip);
+    for (int y = 0; y < skin.height(); ++y) {
+        for (int x = 0; x < skin.width(); ++x) {
+            const QPoint p(x, y);
+            const QRgb own = skin.pixel(p) & 0xffffff;
+            if (own == 0xffffff)
+                continue; // cut away
+            if (std::any_of(std::begin(kDrawnOver), std::end(kDrawnOver),
+                            [&](const QRect& r) { return r.contains(p); }))
+                continue;
+            const QPoint d = device(p);
+            const uint32_t first = (*shown)[size_t(d.y() * size.width() + d.x())];
+            bool uniform = true;
+            for (int dy = 0; dy < ratio(); ++dy)
+                for (int dx = 0; dx < ratio(); ++dx)
+                    uniform = uniform
+                        && (*shown)[size_t((d.y() + dy) * size.width() + d.x() + dx)] == first;
+            if (!uniform && blurred++ == 0)
+                firstBlurred = std::to_string(x) + "," + std::to_string(y);
+            if (kProgressStrip.contains(p)) {
+                progress.setPixel(p - kProgressStrip.topLeft(), first);
+                continue;
+            }
+            if (first != own && wrong++ == 0)
+                firstWrong = std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    EXPECT_EQ(blurred, 0) << "first at " << firstBlurred;
+    EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
+    // Only the track shows there before anything plays: the mark is still
+    // shorter than a pixel.
+    QRect ink;
+    bool magenta = true;
+    for (int y = 0; y < progress.height(); ++y) {
+        for (int x = 0; x < progress.width(); ++x) {
+            const QPoint p = kProgressStrip.topLeft() + QPoint(x, y);
+            const QRgb c = progress.pixel(x, y) & 0xffffff;
+            if (c == (skin.pixel(p) & 0xffffff))
+                continue;
+            ink |= QRect(p, QSize(1, 1));
+            magenta = magenta && c == 0xff00ff;
+        }
+    }
+    EXPECT_EQ(ink, kTrack);
+    EXPECT_TRUE(magenta);
+    EXPECT_TRUE(stillRunning(player)) << logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, WindowShape, ::testing::ValuesIn(kDensities), DensityName);
+
+// A density that does not give each window pixel whole device pixels: the
+// window's pixels cannot all be squares of one size, but the window still
+// comes up whole, its shape covering every pixel of the skin.
+class WindowShapeInBetween : public WindowShape {};
+
+TEST_P(WindowShapeInBetween, ShapeCoversTheSkin)
+{
+    const auto skin = zelvora::MakeSkinRegion(zelvora::LoadSkinBitmap());
+    ASSERT_TRUE(skin);
+    QProcess* player = startPlayer(QStringLiteral("player"));
+    const auto main = waitForWindow(player, kMainTitle);
+    ASSERT_TRUE(main) << logs();
+    const double f = GetParam().factor;
+    const auto frame = x_->screenGeometry(main->id);
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->width(), 401 * f, 1);
+    EXPECT_NEAR(frame->height(), 312 * f, 1);
+
+    // The device pixel under the middle of each skin pixel is in the shape.
+    const auto covered = [&](const QRegion& shape, std::string& missed) {
+        for (const QRect& r : *skin) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QPoint d(int((x + 0.5) * f), int((y + 0.5) * f));
+                    if (!shape.contains(d)) {
+                        missed = std::to_string(x) + "," + std::to_string(y);
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    std::string missed;
+    EXPECT_TRUE(eventually([&] { return covered(serverShape(main->id).value_or(QRegion()), missed); }))
+        << "skin pixel " << missed << " is cut away";
+    EXPECT_TRUE(stillRunning(player)) << logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, WindowShapeInBetween,
+                         ::testing::Values(Density{"OneAndAHalf", 1.5}), DensityName);
 
 } // namespace
