@@ -93,9 +93,11 @@ void OpenMuiscFolder()
     player().setRestartAtEnd(false);
     form1(); // first, for the reason the playlist's slot gives
     Form3& w = form3();
+    // Docked before it is shown, so that a window that was hidden never
+    // flashes up where it was and then jumps to the main window's side.
+    DockFolderWindow();
     w.show();
     w.raise();
-    DockFolderWindow();
     w.listSavedFolder();
 }
 

@@ -114,12 +114,13 @@ TEST_P(HotSpotsOnScreen, ProgressBarClickSeeksWhereTheBarShows)
                 end = row.x() + x + 1;
         return end;
     };
-    // The mark leaves the track's first pixels once the track plays.
-    ASSERT_TRUE(eventually([&] { return markEnd() > kTrackLeft + 2; }, 10s))
-        << "no progress mark" << logs();
-    // Let the window settle before the click, as the other checks on a real
-    // server do.
-    QThread::msleep(1000);
+    // The mark leaves the track's first pixels once the track plays. Until
+    // the medium's length is known the mark spans the whole track (nothing of
+    // nothing is played), and a click could not yet say where to go.
+    ASSERT_TRUE(eventually([&] {
+        const int end = markEnd();
+        return end > kTrackLeft + 2 && end < kTrackLeft + kTrackPixels / 2;
+    }, 10s)) << "no progress mark" << logs();
 
     const int clickX = 260;
     ASSERT_TRUE(x_->clickAt(main->id, device(QPoint(clickX, kSeekArea.center().y()))));
