@@ -14,11 +14,43 @@ GstBusSyncReply KeepNews(GstBus*, GstMessage* msg, gpointer)
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_APPLICATION:
+    case GST_MESSAGE_TAG:
         return GST_BUS_PASS;
     default:
         gst_message_unref(msg);
         return GST_BUS_DROP;
     }
+}
+
+namespace {
+
+QString tagText(const GstTagList* tags, const char* tag, guint index)
+{
+    const gchar* text = nullptr;
+    if (!gst_tag_list_peek_string_index(tags, tag, index, &text) || !text)
+        return {};
+    return QString::fromUtf8(text).trimmed();
+}
+
+} // namespace
+
+// The engine hands every tag over as UTF-8, whatever the file held.
+void MergeTags(MediaTags& into, GstMessage* tagMessage)
+{
+    g_autoptr(GstTagList) tags = nullptr;
+    gst_message_parse_tag(tagMessage, &tags);
+    if (!tags)
+        return;
+    if (const QString title = tagText(tags, GST_TAG_TITLE, 0); !title.isEmpty())
+        into.title = title;
+    if (const QString album = tagText(tags, GST_TAG_ALBUM, 0); !album.isEmpty())
+        into.album = album;
+    QStringList artists;
+    for (guint i = 0, n = gst_tag_list_get_tag_size(tags, GST_TAG_ARTIST); i < n; ++i)
+        if (const QString artist = tagText(tags, GST_TAG_ARTIST, i); !artist.isEmpty())
+            artists << artist;
+    if (!artists.isEmpty())
+        into.artists = artists;
 }
 
 } // namespace zelvora::platform
