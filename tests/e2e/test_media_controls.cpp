@@ -135,6 +135,30 @@ TEST_F(MediaControls, PositionReadsBackWhereASeekWent)
     ASSERT_TRUE(eventually([&] { return playing(me_); }, 10s)) << "no sound" << logs();
     EXPECT_LT(position(), 10.0);
 
+    // A position for another track, or outside this one, is ignored.
+    const QString current = metadata(QStringLiteral("mpris:trackid")).remove('\'');
+    struct Ignored {
+        const char* name;
+        QString track;
+        const char* positionUs;
+    };
+    const Ignored ignored[] = {
+        {"AnotherTrack", QStringLiteral("/org/zelvora/track/999"), "8000000"},
+        {"PastTheEnd", current, "31000000"},
+        {"BeforeTheStart", current, "-1"},
+    };
+    for (const Ignored& i : ignored) {
+        SCOPED_TRACE(i.name);
+        const double before = position();
+        const Answer a = call(QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition"),
+                              {QStringLiteral("objectpath '%1'").arg(i.track),
+                               QStringLiteral("int64 %1").arg(QString::fromLatin1(i.positionUs))});
+        EXPECT_EQ(a.exitCode, 0) << a.err.toStdString();
+        const double after = position();
+        EXPECT_GE(after, before) << "moved back";
+        EXPECT_LT(after, before + 3.0) << "moved on";
+    }
+
     struct Seek {
         const char* argument; // playerctl's: absolute, or relative with a sign
         double from, below;   // where the position must then be, in seconds
@@ -340,6 +364,92 @@ TEST_F(MediaControls, NothingOpenClaimsNoControls)
                                {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Volume"),
                                 QStringLiteral("<0.5>")});
     EXPECT_NE(volume.exitCode, 0) << volume.out.toStdString();
+}
+
+// What desktops show follows the announcements, never a poll: playerctl's
+// --follow prints a line only when PropertiesChanged says so, and a seek is
+// told by Seeked.
+TEST_F(MediaControls, ChangesAreAnnounced)
+{
+    const QString first = tone(QStringLiteral("first.mp3"), 30);
+    const QString second = silence(QStringLiteral("second.wav"), 30);
+    ASSERT_TRUE(launchOnBus({first}));
+    ASSERT_TRUE(eventually([&] { return playing(me_); }, 10s)) << "no sound" << logs();
+
+    const auto follow = [&](QProcess& p, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+        p.setProcessEnvironment(env);
+        p.start(args.first(), args.mid(1));
+        EXPECT_TRUE(p.waitForStarted(10000)) << args.first().toStdString();
+    };
+    QProcess statuses, titles, seeks;
+    follow(statuses, {QStringLiteral("playerctl"), QStringLiteral("--player=zelvora"),
+                      QStringLiteral("--follow"), QStringLiteral("status")});
+    follow(titles, {QStringLiteral("playerctl"), QStringLiteral("--player=zelvora"),
+                    QStringLiteral("--follow"), QStringLiteral("metadata"), QStringLiteral("--format"),
+                    QStringLiteral("{{xesam:title}}")});
+    follow(seeks, {QStringLiteral("dbus-monitor"), QStringLiteral("--session"),
+                   QStringLiteral("type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'")});
+    QString statusLines, titleLines, seekLines;
+    const auto saw = [](QProcess& p, QString& lines, const QString& wanted) {
+        return eventually([&] {
+            p.waitForReadyRead(50);
+            lines += QString::fromUtf8(p.readAllStandardOutput());
+            return lines.contains(wanted);
+        });
+    };
+    ASSERT_TRUE(saw(statuses, statusLines, QStringLiteral("Playing\n"))) << statusLines.toStdString();
+    ASSERT_TRUE(saw(titles, titleLines, QStringLiteral("first.mp3\n"))) << titleLines.toStdString();
+
+    ASSERT_EQ(playerctl({QStringLiteral("pause")}).exitCode, 0);
+    EXPECT_TRUE(saw(statuses, statusLines, QStringLiteral("Playing\nPaused\n"))) << statusLines.toStdString();
+    ASSERT_EQ(playerctl({QStringLiteral("play")}).exitCode, 0);
+    EXPECT_TRUE(saw(statuses, statusLines, QStringLiteral("Paused\nPlaying\n"))) << statusLines.toStdString();
+    ASSERT_EQ(playerctl({QStringLiteral("stop")}).exitCode, 0);
+    EXPECT_TRUE(saw(statuses, statusLines, QStringLiteral("Playing\nStopped\n"))) << statusLines.toStdString();
+
+    ASSERT_EQ(playerctl({QStringLiteral("position"), QStringLiteral("10")}).exitCode, 0);
+    EXPECT_TRUE(saw(seeks, seekLines, QStringLiteral("int64 10000000"))) << seekLines.toStdString();
+
+    ASSERT_EQ(playerctl({QStringLiteral("open"), QUrl::fromLocalFile(second).toString()}).exitCode, 0);
+    EXPECT_TRUE(saw(titles, titleLines, QStringLiteral("second.wav\n"))) << titleLines.toStdString();
+
+    for (QProcess* p : {&statuses, &titles, &seeks}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+// The second start ends with its warning and never takes the name: the
+// desktop goes on talking to the first.
+TEST_F(MediaControls, ASecondStartLeavesTheBusToTheFirst)
+{
+    ASSERT_TRUE(launchOnBus());
+    // The bus itself tells which process holds the name.
+    const auto ownerPid = [&] {
+        const Answer a = run(QStringLiteral("gdbus"),
+                             {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("--object-path"),
+                              QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                              QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"), kService});
+        return a.out;
+    };
+    const QString firstOwner = QStringLiteral("(uint32 %1,)").arg(pid(me_));
+    ASSERT_EQ(ownerPid(), firstOwner);
+
+    QProcess* second = startPlayer(QStringLiteral("second"));
+    const auto warning = waitForWindow(second, "警告");
+    ASSERT_TRUE(warning) << "no warning from the second start" << logs();
+    EXPECT_EQ(ownerPid(), firstOwner);
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        ASSERT_TRUE(user_.keyIn(warning->id, QStringLiteral("Return")));
+        ended = second->waitForFinished(2000);
+    }
+    ASSERT_TRUE(ended) << "the second start did not end" << logs();
+    EXPECT_EQ(ownerPid(), firstOwner);
+    EXPECT_EQ(status(), QStringLiteral("Stopped"));
 }
 
 } // namespace
