@@ -7,8 +7,8 @@
 namespace zelvora::platform {
 
 // The media engine's bus filter, run on the thread that posts: end of stream,
-// errors, finished state changes, new durations, tags and the device's own
-// reports pass to the bus; every other message is dropped, and released, here.
+// errors, finished state changes, new durations, tags that name the medium
+// (title, artists, album) and the device's own reports pass to the bus; every other message is dropped, and released, here.
 GstBusSyncReply KeepNews(GstBus* bus, GstMessage* message, gpointer);
 
 // Takes the title, the artists and the album that a tag message tells into

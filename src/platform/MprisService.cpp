@@ -38,12 +38,18 @@ MprisService::MprisService(Player& player, MediaControlHooks hooks, QObject* par
 {
     new MprisRoot(*this);
     playerInterface_ = new MprisPlayer(*this);
+    // One change of the player comes as several signals (an open changes the
+    // state, then names the medium): they are told together, once the
+    // change is whole.
+    announcement_.setSingleShot(true);
+    announcement_.setInterval(0);
+    connect(&announcement_, &QTimer::timeout, this, &MprisService::announceChanges);
     connect(&player_, &Player::nowPlaying, this, &MprisService::newMedium);
-    connect(&player_, &Player::stateChanged, this, &MprisService::announceChanges);
-    connect(&player_, &Player::tagsChanged, this, &MprisService::announceChanges);
+    connect(&player_, &Player::stateChanged, this, &MprisService::announceSoon);
+    connect(&player_, &Player::tagsChanged, this, &MprisService::announceSoon);
     // The ticks catch what changes without a signal of its own: a length
     // learnt late, the play mode, the playlist filling or emptying.
-    connect(&player_, &Player::status, this, &MprisService::announceChanges);
+    connect(&player_, &Player::status, this, &MprisService::announceSoon);
 }
 
 MprisService::~MprisService()
@@ -115,11 +121,18 @@ QVariantMap MprisService::playerProperties() const
 void MprisService::newMedium()
 {
     ++mediumNumber_;
-    announceChanges();
+    announceSoon();
+}
+
+void MprisService::announceSoon()
+{
+    if (published_ && !announcement_.isActive())
+        announcement_.start();
 }
 
 void MprisService::announceChanges()
 {
+    announcement_.stop();
     if (!published_)
         return;
     const QVariantMap now = playerProperties();
@@ -139,7 +152,7 @@ void MprisService::announceChanges()
 
 void MprisService::announceSeek(qlonglong positionUs)
 {
-    announceChanges();
+    announceSoon();
     emit playerInterface_->Seeked(positionUs);
 }
 
@@ -211,7 +224,7 @@ bool MprisPlayer::canSeek() const
 void MprisPlayer::Next()
 {
     service_.player().next();
-    service_.announceChanges();
+    service_.announceSoon();
 }
 
 void MprisPlayer::Previous()
@@ -225,7 +238,7 @@ void MprisPlayer::Previous()
 void MprisPlayer::Pause()
 {
     service_.player().pause();
-    service_.announceChanges();
+    service_.announceSoon();
 }
 
 void MprisPlayer::PlayPause()
@@ -234,19 +247,19 @@ void MprisPlayer::PlayPause()
         service_.player().pause();
     else
         service_.player().play();
-    service_.announceChanges();
+    service_.announceSoon();
 }
 
 void MprisPlayer::Stop()
 {
     service_.player().stop();
-    service_.announceChanges();
+    service_.announceSoon();
 }
 
 void MprisPlayer::Play()
 {
     service_.player().play();
-    service_.announceChanges();
+    service_.announceSoon();
 }
 
 // Past the end counts as the next track, before the start as the start.

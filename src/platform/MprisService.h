@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace zelvora {
@@ -59,8 +60,10 @@ public:
     QDBusObjectPath trackId() const;
     bool hasMedium() const;
 
-    // Sends PropertiesChanged for what changed since the last announcement.
+    // Sends PropertiesChanged for what changed since the last announcement:
+    // now, or soon, once the change under way is whole.
     void announceChanges();
+    void announceSoon();
     // A jump of the position to `positionUs`.
     void announceSeek(qlonglong positionUs);
 
@@ -73,6 +76,7 @@ private:
     bool published_ = false;
     quint64 mediumNumber_ = 0;
     QVariantMap announced_;
+    QTimer announcement_;
     MprisPlayer* playerInterface_;
 };
 

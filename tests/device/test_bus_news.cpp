@@ -68,7 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                  return gst_message_new_application(s, gst_structure_new_empty("report"));
              },
              true},
-        News{"Tag", [](GstObject* s) { return gst_message_new_tag(s, gst_tag_list_new_empty()); }, true},
+        News{"Tag", [](GstObject* s) { return gst_message_new_tag(s, gst_tag_list_new_empty()); }, false},
+        News{"TagNamingTheMedium",
+             [](GstObject* s) {
+                 return gst_message_new_tag(
+                     s, gst_tag_list_new(GST_TAG_ALBUM, "第一张", nullptr));
+             },
+             true},
+        News{"BitRate",
+             [](GstObject* s) {
+                 return gst_message_new_tag(s, gst_tag_list_new(GST_TAG_BITRATE, 128000u, nullptr));
+             },
+             false},
         News{"StateChanged",
              [](GstObject* s) {
                  return gst_message_new_state_changed(s, GST_STATE_READY, GST_STATE_PAUSED,

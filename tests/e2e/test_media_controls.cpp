@@ -39,13 +39,19 @@ protected:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
     }
 
-    Answer run(const QString& program, const QStringList& args)
+    // Starts a tool that talks to the test's bus.
+    void start(QProcess& p, const QString& program, const QStringList& args)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
         p.setProcessEnvironment(env);
         p.start(program, args);
+    }
+
+    Answer run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        start(p, program, args);
         Answer a;
         if (!p.waitForFinished(20000)) {
             p.kill();
@@ -377,10 +383,7 @@ TEST_F(MediaControls, ChangesAreAnnounced)
     ASSERT_TRUE(eventually([&] { return playing(me_); }, 10s)) << "no sound" << logs();
 
     const auto follow = [&](QProcess& p, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
-        p.setProcessEnvironment(env);
-        p.start(args.first(), args.mid(1));
+        start(p, args.first(), args.mid(1));
         EXPECT_TRUE(p.waitForStarted(10000)) << args.first().toStdString();
     };
     QProcess statuses, titles, seeks;
