@@ -133,6 +133,8 @@ void PublishMediaControls()
 
 bool MediaControlsPublished() { return mediaControlsSlot() != nullptr; }
 
+void WithdrawMediaControls() { mediaControlsSlot().reset(); }
+
 // Ending at once closes no window, so the playlist window's own save would
 // never run; the list is written here instead, or its changes would be lost.
 void EndProgram()
@@ -161,7 +163,7 @@ void DiscardWindows()
     DiscardAboutWindow();
     DiscardMenuWindow();
     form1Slot().discard();
-    mediaControlsSlot().reset();
+    WithdrawMediaControls();
     playerSlot().reset();
     playlistSlot().reset();
 }

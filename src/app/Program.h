@@ -34,6 +34,9 @@ QStringList OpenedMimeTypes();
 // no session bus the program runs on without them.
 void PublishMediaControls();
 bool MediaControlsPublished();
+// Takes them off the bus again; the program does this before the
+// application object goes, which the bus connection needs to the end.
+void WithdrawMediaControls();
 
 // Ends the program at once. Only the playlist is saved first, when it is in
 // use.

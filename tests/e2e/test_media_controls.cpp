@@ -455,4 +455,27 @@ TEST_F(MediaControls, ASecondStartLeavesTheBusToTheFirst)
     EXPECT_EQ(status(), QStringLiteral("Stopped"));
 }
 
+// A session whose bus cannot be reached: the player plays as ever, without
+// media controls, and ends cleanly when asked.
+class UnreachableBus : public Desktop {
+protected:
+    void addEnvironment(QProcessEnvironment& env) override
+    {
+        Desktop::addEnvironment(env);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + work_.filePath(QStringLiteral("no-bus-here")));
+    }
+};
+
+TEST_F(UnreachableBus, ThePlayerPlaysWithoutMediaControls)
+{
+    const QString track = tone(QStringLiteral("song.mp3"), 30);
+    const auto main = launch(QStringLiteral("player"), {track});
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(eventually([&] { return playing(QStringLiteral("player")); }, 10s)) << logs();
+    ASSERT_TRUE(user_.click(main->id, centreOf(HotSpot::Pause)));
+    EXPECT_TRUE(eventually([&] { return !playing(QStringLiteral("player")); }, 10s)) << logs();
+    EXPECT_TRUE(stillRunning(player(QStringLiteral("player")))) << logs();
+}
+
 } // namespace
