@@ -131,8 +131,6 @@ void PublishMediaControls()
         mediaControlsSlot() = std::move(controls);
 }
 
-bool MediaControlsPublished() { return mediaControlsSlot() != nullptr; }
-
 void WithdrawMediaControls() { mediaControlsSlot().reset(); }
 
 // Ending at once closes no window, so the playlist window's own save would

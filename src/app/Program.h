@@ -33,7 +33,6 @@ QStringList OpenedMimeTypes();
 // media keys. Only the copy that passed the single-instance check does; with
 // no session bus the program runs on without them.
 void PublishMediaControls();
-bool MediaControlsPublished();
 // Takes them off the bus again; the program does this before the
 // application object goes, which the bus connection needs to the end.
 void WithdrawMediaControls();

@@ -52,7 +52,6 @@ public:
 
     Player& player() { return player_; }
     const MediaControlHooks& hooks() const { return hooks_; }
-    const QDBusConnection& bus() const { return bus_; }
 
     // The player interface's properties as they are now; the position aside.
     QVariantMap playerProperties() const;
