@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #include "about/frmAbout.h"
 #include "app/DesktopServices.h"
@@ -12,6 +13,7 @@
 #include "base/CommandLine.h"
 #include "base/Services.h"
 #include "effects/Form5.h"
+#include "platform/MprisService.h"
 #include "playback/Player.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
@@ -30,6 +32,12 @@ std::unique_ptr<Playlist>& playlistSlot()
 {
     static std::unique_ptr<Playlist> p;
     return p;
+}
+
+std::unique_ptr<platform::MprisService>& mediaControlsSlot()
+{
+    static std::unique_ptr<platform::MprisService> s;
+    return s;
 }
 
 WindowSlot<Form1>& form1Slot()
@@ -92,6 +100,39 @@ void CheckSingleInstance()
     form1().show();
 }
 
+QStringList OpenedMimeTypes()
+{
+    return {
+        QStringLiteral("audio/mpeg"),     QStringLiteral("audio/x-ms-wma"),
+        QStringLiteral("audio/x-wav"),    QStringLiteral("audio/midi"),
+        QStringLiteral("application/vnd.rn-realmedia"), QStringLiteral("video/x-msvideo"),
+        QStringLiteral("video/x-ms-wmv"), QStringLiteral("video/mpeg"),
+    };
+}
+
+// Without an address the bus library would try to start a bus of its own;
+// a session without one gets no media controls rather than a stray daemon.
+void PublishMediaControls()
+{
+    if (mediaControlsSlot() || services().anotherInstanceRunning()
+        || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    platform::MediaControlHooks hooks;
+    // As the tray icon's double-click, with the press before it.
+    hooks.raise = [] {
+        Form1& main = form1();
+        main.setMinimised(false);
+        main.show();
+    };
+    hooks.quit = &EndProgram;
+    hooks.mimeTypes = OpenedMimeTypes();
+    auto controls = std::make_unique<platform::MprisService>(player(), std::move(hooks));
+    if (controls->publish(QDBusConnection::sessionBus()))
+        mediaControlsSlot() = std::move(controls);
+}
+
+void WithdrawMediaControls() { mediaControlsSlot().reset(); }
+
 // Ending at once closes no window, so the playlist window's own save would
 // never run; the list is written here instead, or its changes would be lost.
 void EndProgram()
@@ -120,6 +161,7 @@ void DiscardWindows()
     DiscardAboutWindow();
     DiscardMenuWindow();
     form1Slot().discard();
+    WithdrawMediaControls();
     playerSlot().reset();
     playlistSlot().reset();
 }

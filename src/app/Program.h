@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zelvora {
 
@@ -24,6 +25,17 @@ void Main(const QString& commandLineText);
 // Warns and ends the program when another copy is running; otherwise shows
 // the main window.
 void CheckSingleInstance();
+
+// The media types the program's menu entry offers to open.
+QStringList OpenedMimeTypes();
+
+// Puts the player on the session bus for the desktop's media controls and
+// media keys. Only the copy that passed the single-instance check does; with
+// no session bus the program runs on without them.
+void PublishMediaControls();
+// Takes them off the bus again; the program does this before the
+// application object goes, which the bus connection needs to the end.
+void WithdrawMediaControls();
 
 // Ends the program at once. Only the playlist is saved first, when it is in
 // use.

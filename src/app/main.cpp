@@ -33,7 +33,10 @@ int main(int argc, char** argv)
     zelvora::Main(zelvora::CommandLineText(zelvora::CommandLineArguments(argc, argv)));
     if (!mediumGiven)
         QTimer::singleShot(0, [] { zelvora::platform::WarmUpMediaEngine(); });
+    // A second copy has ended inside Main; this one is the first.
+    QTimer::singleShot(0, &zelvora::PublishMediaControls);
     const int status = app.exec();
+    zelvora::WithdrawMediaControls();
     // Asked to end at once after start-up, the engine may still be warming
     // up; a read that stalls there must not keep the program from ending.
     zelvora::platform::AwaitWarmUp(std::chrono::seconds(3));

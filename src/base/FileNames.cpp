@@ -142,4 +142,10 @@ QString PathFromUrl(const QUrl& url)
     return PathFromBytes(bytes);
 }
 
+QString FileUrl(const QString& absolutePath)
+{
+    return QStringLiteral("file://")
+        + QString::fromLatin1(PathBytes(absolutePath).toPercentEncoding("/"));
+}
+
 } // namespace zelvora

@@ -35,4 +35,8 @@ QString ShownPath(const QString& path);
 // replace them. Empty for any other address.
 QString PathFromUrl(const QUrl& url);
 
+// The "file:" address of an absolute path, made from the path's own bytes,
+// percent-encoded: PathFromUrl gives the same path back.
+QString FileUrl(const QString& absolutePath);
+
 } // namespace zelvora

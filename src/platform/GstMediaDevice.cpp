@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 
 #include "base/FileNames.h"
+#include "platform/BusNews.h"
 #include "platform/Pipeline.h"
 #include "platform/WarmUp.h"
 
@@ -168,6 +169,7 @@ void GstMediaDevice::takeOpenedAhead(std::unique_ptr<OpenedAhead> ahead)
     g_object_set(pipe_->playbin.get(), "mute", muted() ? TRUE : FALSE, nullptr);
     length_ = ahead->length;
     start_ = ahead->start;
+    setTags(ahead->tags);
     opened();
 }
 
@@ -186,6 +188,12 @@ void GstMediaDevice::handle(GstMessage* msg)
             worker_->run([p = pipe_.get()] { reportMeasured(p); });
         }
         break;
+    case GST_MESSAGE_TAG: {
+        MediaTags told = tags();
+        MergeTags(told, msg);
+        setTags(told);
+        break;
+    }
     case GST_MESSAGE_DURATION_CHANGED:
         if (phase_ == Phase::Open || phase_ == Phase::AwaitingDuration) {
             if (const GstClockTime d = pipe_->queryDuration())
@@ -348,6 +356,7 @@ void GstMediaDevice::failOpen(const QString& reason)
 {
     retire();
     length_ = 0;
+    setTags({});
     setState(State::Closed);
     emit failed(reason);
 }
@@ -466,6 +475,7 @@ void GstMediaDevice::close()
     broken_.clear();
     retire();
     length_ = 0;
+    setTags({});
     setState(State::Closed);
 }
 

@@ -189,12 +189,22 @@ GstRef<GstElement> Pipeline::findByFactory(const char* name) const
     return nullptr;
 }
 
-bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout)
+bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout, MediaTags* tags)
 {
-    g_autoptr(GstMessage) msg = gst_bus_timed_pop_filtered(
-        pipe.bus.get(), timeout,
-        static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
-    return msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ASYNC_DONE;
+    const GstClockTime deadline = g_get_monotonic_time() * GST_USECOND + timeout;
+    for (;;) {
+        const GstClockTime now = g_get_monotonic_time() * GST_USECOND;
+        g_autoptr(GstMessage) msg = gst_bus_timed_pop_filtered(
+            pipe.bus.get(), now < deadline ? deadline - now : 0,
+            static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR
+                                        | GST_MESSAGE_TAG));
+        if (!msg)
+            return false;
+        if (GST_MESSAGE_TYPE(msg) != GST_MESSAGE_TAG)
+            return GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ASYNC_DONE;
+        if (tags)
+            MergeTags(*tags, msg);
+    }
 }
 
 namespace {

@@ -11,6 +11,10 @@
 
 #include "platform/Sinks.h"
 
+namespace zelvora {
+struct MediaTags;
+}
+
 namespace zelvora::platform {
 
 // One medium's playbin with its sinks and its bus. It is made for one open
@@ -78,8 +82,9 @@ inline constexpr std::chrono::milliseconds kDurationWait{300};
 
 // Waits until the state change just started on `pipe` has prerolled, or
 // failed, or `timeout` has passed; whether it prerolled. For threads that may
-// wait: it reads the pipeline's bus itself.
-bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout);
+// wait: it reads the pipeline's bus itself, and so takes in the tags posted
+// meanwhile, which it gives to `tags` when asked.
+bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout, MediaTags* tags = nullptr);
 
 // Pipelines taken down on their workers and kept for the device's next open:
 // making a playbin and its sinks costs more than opening a medium in one. A

@@ -42,7 +42,7 @@ std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file)
     ahead->pipe = std::make_unique<Pipeline>(SinkChoice{}, false);
     Pipeline& pipe = *ahead->pipe;
     if (!pipe.valid() || !pipe.setFile(file) || !pipe.startPreroll()
-        || !WaitUntilPrerolled(pipe, inClockTime(kOpenTimeout)) || pipe.hasPictures())
+        || !WaitUntilPrerolled(pipe, inClockTime(kOpenTimeout), &ahead->tags) || pipe.hasPictures())
         return nullptr;
     ahead->length = pipe.measureLength();
     if (!ahead->length) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include "platform/Pipeline.h"
+#include "playback/MediaDevice.h"
 
 namespace zelvora::platform {
 
@@ -15,6 +16,8 @@ struct OpenedAhead {
     std::unique_ptr<Pipeline> pipe;
     GstClockTime length = 0;
     GstClockTime start = 0;
+    // What its tags told while it was being opened.
+    MediaTags tags;
 };
 
 // Called on the main context with the medium opened ahead, or null when

@@ -14,4 +14,12 @@ void MediaDevice::setState(State state)
     emit stateChanged(state);
 }
 
+void MediaDevice::setTags(const MediaTags& tags)
+{
+    if (tags == tags_)
+        return;
+    tags_ = tags;
+    emit tagsChanged();
+}
+
 } // namespace zelvora

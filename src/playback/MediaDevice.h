@@ -2,8 +2,18 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace zelvora {
+
+// What the open medium says about itself; empty where it says nothing.
+struct MediaTags {
+    QString title;
+    QStringList artists;
+    QString album;
+
+    bool operator==(const MediaTags&) const = default;
+};
 
 // The player's one media device. Every command returns at once: what the
 // engine makes of it arrives later, as a change of state, a new position, an
@@ -48,6 +58,8 @@ public:
     bool muted() const { return muted_; }
     // The medium last asked to open; empty before the first open.
     const QString& fileName() const { return fileName_; }
+    // The tags the open medium has told so far; empty while nothing is open.
+    const MediaTags& tags() const { return tags_; }
 
 signals:
     void stateChanged(zelvora::MediaDevice::State state);
@@ -57,15 +69,19 @@ signals:
     void ended();
     // An open failed, or the open medium broke; the reason is for logs.
     void failed(const QString& reason);
+    // The open medium told more of its tags, or they went with it.
+    void tagsChanged();
 
 protected:
     void setState(State state);
     void setFileName(const QString& path) { fileName_ = path; }
     void setMutedFlag(bool muted) { muted_ = muted; }
+    void setTags(const MediaTags& tags);
 
 private:
     State state_ = State::Closed;
     QString fileName_;
+    MediaTags tags_;
     bool muted_ = false;
 };
 

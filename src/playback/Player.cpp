@@ -24,6 +24,7 @@ Player::Player(std::unique_ptr<MediaDevice> device, QObject* parent)
     ticks_.setInterval(kStatusIntervalMs);
     connect(&ticks_, &QTimer::timeout, this, &Player::tick);
     connect(device_.get(), &MediaDevice::stateChanged, this, &Player::stateChanged);
+    connect(device_.get(), &MediaDevice::tagsChanged, this, &Player::tagsChanged);
 }
 
 Player::~Player() = default;
@@ -47,6 +48,15 @@ void Player::seekTo(qint32 ms)
     device_->play();
 }
 
+void Player::next() { moveOn(); }
+
+bool Player::canGoNext() const
+{
+    if (restartAtEnd_)
+        return device_->state() != MediaDevice::State::Closed;
+    return trackList_ && trackList_->mayHaveEntries();
+}
+
 void Player::setMuted(bool muted) { device_->setMuted(muted); }
 bool Player::muted() const { return device_->muted(); }
 
@@ -64,6 +74,7 @@ QString Player::fileName() const { return device_->fileName(); }
 qint32 Player::length() const { return device_->length(); }
 qint32 Player::position() const { return device_->position(); }
 MediaDevice::State Player::state() const { return device_->state(); }
+const MediaTags& Player::tags() const { return device_->tags(); }
 
 void Player::tick()
 {
@@ -81,6 +92,11 @@ void Player::tick()
 void Player::endTrack()
 {
     emit ended();
+    moveOn();
+}
+
+void Player::moveOn()
+{
     if (restartAtEnd_) {
         device_->prev();
         device_->play();

@@ -18,6 +18,9 @@ public:
     virtual int count() = 0;
     // The entry at `row`; empty out of range.
     virtual QString entry(int row) = 0;
+    // Whether there may be an entry to draw, told without using the list:
+    // false only when the list is known to be empty.
+    virtual bool mayHaveEntries() const { return true; }
 };
 
 // The now-playing caption for a device file name: the bare file name followed
@@ -56,6 +59,12 @@ public:
     void prev();
     // To `ms` from the start, then playing.
     void seekTo(qint32 ms);
+    // What the end of the track would do now, without waiting for it: the
+    // medium starts again, or a drawn entry opens, as the play mode says.
+    void next();
+    // Whether next() would play something: in repeat mode there must be a
+    // medium, otherwise the track list must not be known to be empty.
+    bool canGoNext() const;
 
     void setMuted(bool muted);
     bool muted() const;
@@ -79,6 +88,8 @@ public:
     qint32 lengthSecs() const { return lengthSecs_; }
     qint32 positionSecs() const { return positionSecs_; }
     MediaDevice::State state() const;
+    // The published medium's tags, as far as it has told them.
+    const MediaTags& tags() const;
 
     // The device itself, for checks from outside; the program drives it
     // only through the calls above.
@@ -95,9 +106,11 @@ signals:
     void stateChanged(zelvora::MediaDevice::State state);
     // A tick found the track at its end; sent before the end is acted on.
     void ended();
+    void tagsChanged();
 
 private:
     void endTrack();
+    void moveOn();
     void playNextEntry();
 
     std::unique_ptr<MediaDevice> device_;

@@ -61,4 +61,6 @@ int Playlist::count() { return model().rowCount(); }
 
 QString Playlist::entry(int row) { return model().path(row); }
 
+bool Playlist::mayHaveEntries() const { return !open_ || model_.rowCount() > 0; }
+
 } // namespace zelvora

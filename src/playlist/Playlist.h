@@ -45,6 +45,8 @@ public:
 
     int count() override;
     QString entry(int row) override;
+    // Known empty only while open: a closed list has its file still unread.
+    bool mayHaveEntries() const override;
 
 signals:
     // The playlist was opened and its file read.

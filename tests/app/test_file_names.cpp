@@ -90,4 +90,26 @@ TEST(FileNames, LocalAddressesGiveTheirPathsByteForByte)
     }
 }
 
+// The address carries the path's own bytes, so that a desktop given it finds
+// the same file, whatever its name holds.
+TEST(FileNames, FileUrlsGiveTheirPathsBack)
+{
+    struct Case {
+        QByteArray path;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"/m/a song.mp3", "file:///m/a%20song.mp3"},
+        {"/m/\xe6\xad\x8c.mp3", "file:///m/%E6%AD%8C.mp3"},
+        {"/m/\xb3\xa4\xb8\xe8.mp3", "file:///m/%B3%A4%B8%E8.mp3"},
+        {"/m/100%#?.mp3", "file:///m/100%25%23%3F.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString url = FileUrl(PathFromBytes(c.path));
+        EXPECT_EQ(url, QString::fromLatin1(c.address));
+        EXPECT_EQ(PathBytes(PathFromUrl(QUrl(url))).toHex(' '), c.path.toHex(' '));
+    }
+}
+
 } // namespace

@@ -103,6 +103,54 @@ TEST(Player, AnEmptyOrMissingListDrawsNothing)
     EXPECT_EQ(empty.asked, 1);
 }
 
+// "Next" from outside is the end of the track now, wherever the medium is:
+// the same mode decides, and whether it can do anything is told beforehand.
+TEST(Player, NextActsAsTheEndOfTrackWouldAndSaysWhetherItCan)
+{
+    using State = MediaDevice::State;
+    struct Case {
+        const char* name;
+        bool restart;
+        State state;
+        QStringList rows;
+        bool knownEmpty;
+        bool can;
+        QStringList commands;
+    };
+    const QStringList opened = {"close", "open", "play"};
+    const Case cases[] = {
+        {"RepeatRestartsMidTrack", true, State::Playing, {}, false, true, {"prev", "play"}},
+        {"RepeatWithNothingOpen", true, State::Closed, {"/m/a.mp3"}, false, false, {"prev", "play"}},
+        {"RandomDrawsMidTrack", false, State::Paused, {"/m/a.mp3"}, false, true, opened},
+        {"RandomWithNothingOpen", false, State::Closed, {"/m/a.mp3"}, false, true, opened},
+        {"RandomFromAListNotYetRead", false, State::Playing, {}, false, true, {}},
+        {"RandomFromAListKnownEmpty", false, State::Playing, {}, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct KnownList : Entries {
+            bool knownEmpty = false;
+            bool mayHaveEntries() const override { return !knownEmpty; }
+        } list;
+        list.rows = c.rows;
+        list.knownEmpty = c.knownEmpty;
+        Fixture f;
+        f.player.setTrackList(&list);
+        f.player.setRestartAtEnd(c.restart);
+        f.device->fakeLength = 200000;
+        f.device->fakePosition = 100000;
+        f.device->setState(c.state);
+        int ends = 0;
+        QObject::connect(&f.player, &Player::ended, [&] { ++ends; });
+        EXPECT_EQ(f.player.canGoNext(), c.can);
+        EXPECT_EQ(list.asked, 0) << "asking whether it can used the list";
+        f.player.next();
+        EXPECT_EQ(f.device->commands, c.commands);
+        EXPECT_EQ(f.player.fileName(), c.commands == opened ? c.rows.first() : QString());
+        EXPECT_EQ(ends, 0) << "no track ended";
+    }
+}
+
 TEST(Player, SeekToSeeksThenPlays)
 {
     Fixture f;

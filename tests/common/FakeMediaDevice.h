@@ -41,6 +41,8 @@ public:
 
     // Lets a test hold the device in an open that has not completed.
     using MediaDevice::setState;
+    // Lets a test say what the medium's tags are.
+    using MediaDevice::setTags;
 
 private:
     void record(const QString& word, State state)

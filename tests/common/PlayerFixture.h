@@ -80,6 +80,9 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), privateTemp());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), privateTemp());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // The user's own session bus is none of the test's business; a
+        // journey that wants one brings a private bus.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         addEnvironment(env);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);

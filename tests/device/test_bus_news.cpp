@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/BusNews.h"
 
@@ -68,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
              },
              true},
         News{"Tag", [](GstObject* s) { return gst_message_new_tag(s, gst_tag_list_new_empty()); }, false},
+        News{"TagNamingTheMedium",
+             [](GstObject* s) {
+                 return gst_message_new_tag(
+                     s, gst_tag_list_new(GST_TAG_ALBUM, "第一张", nullptr));
+             },
+             true},
+        News{"BitRate",
+             [](GstObject* s) {
+                 return gst_message_new_tag(s, gst_tag_list_new(GST_TAG_BITRATE, 128000u, nullptr));
+             },
+             false},
         News{"StateChanged",
              [](GstObject* s) {
                  return gst_message_new_state_changed(s, GST_STATE_READY, GST_STATE_PAUSED,
@@ -77,5 +89,46 @@ INSTANTIATE_TEST_SUITE_P(
         News{"Warning", [](GstObject* s) { return trouble(gst_message_new_warning, s); }, false},
         News{"StreamStart", [](GstObject* s) { return gst_message_new_stream_start(s); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Tags come in pieces (the container's, then the stream's): each piece adds
+// what it tells and leaves the rest.
+TEST(TagNews, MergeWhatEachMessageTells)
+{
+    gst_init(nullptr, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<GstTagList*> pieces;
+        zelvora::MediaTags told;
+    };
+    const auto list = [](const char* title, std::vector<const char*> artists, const char* album) {
+        GstTagList* t = gst_tag_list_new_empty();
+        if (title)
+            gst_tag_list_add(t, GST_TAG_MERGE_APPEND, GST_TAG_TITLE, title, nullptr);
+        for (const char* a : artists)
+            gst_tag_list_add(t, GST_TAG_MERGE_APPEND, GST_TAG_ARTIST, a, nullptr);
+        if (album)
+            gst_tag_list_add(t, GST_TAG_MERGE_APPEND, GST_TAG_ALBUM, album, nullptr);
+        return t;
+    };
+    const Case cases[] = {
+        {"Nothing", {list(nullptr, {}, nullptr)}, {}},
+        {"All", {list("晚风", {"甲", "乙"}, "第一张")}, {"晚风", {"甲", "乙"}, "第一张"}},
+        {"InPieces", {list("One", {}, nullptr), list(nullptr, {"A"}, "B")}, {"One", {"A"}, "B"}},
+        {"LaterReplaces", {list("One", {"A"}, nullptr), list("Two", {"B"}, nullptr)}, {"Two", {"B"}, {}}},
+        {"BlankIsNothing", {list("One", {}, nullptr), list("  ", {" "}, nullptr)}, {"One", {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zelvora::MediaTags tags;
+        for (GstTagList* piece : c.pieces) {
+            GstMessage* msg = gst_message_new_tag(nullptr, piece);
+            zelvora::platform::MergeTags(tags, msg);
+            gst_message_unref(msg);
+        }
+        EXPECT_EQ(tags.title, c.told.title);
+        EXPECT_EQ(tags.artists, c.told.artists);
+        EXPECT_EQ(tags.album, c.told.album);
+    }
+}
 
 } // namespace
