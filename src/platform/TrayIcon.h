@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -18,6 +18,19 @@ enum class TrayMessage {
     RightButtonUp,
 };
 
+// How the toolkit shows the icon. An XEmbed tray reports every click on the
+// icon, double-clicks included; a StatusNotifier host over D-Bus only asks
+// the icon to activate (a left click) or for its menu, and never reports a
+// double-click.
+enum class TrayKind { XEmbed, StatusNotifier };
+
+// The tray the toolkit shows icons in for this process. The toolkit chooses
+// once, the first time an icon is made or the tray is asked about: the
+// StatusNotifier one when the session bus has a watcher with a host
+// registered, else XEmbed. Both of those first times go through here, so the
+// answer is the toolkit's.
+TrayKind TrayKindInUse();
+
 // The program's icon in the desktop's tray. What the user does with the mouse
 // over it reaches the program as tray messages.
 class TrayIcon : public QObject {
@@ -28,15 +41,19 @@ public:
     TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
              std::function<void(TrayMessage message)> deliver);
 
-    // The message an activation stands for; none for those the program does
-    // not act on.
-    static std::optional<TrayMessage> MessageFor(QSystemTrayIcon::ActivationReason reason);
+    // The messages an activation stands for, in order, in a tray of `kind`;
+    // none for those the program does not act on. Where the host reports no
+    // double-clicks, its activation is the one road back to the window, so it
+    // stands for a whole double-click: the press, then the double-click.
+    static std::vector<TrayMessage> MessagesFor(QSystemTrayIcon::ActivationReason reason,
+                                                TrayKind kind);
 
     void add();
     void remove();
     bool shown() const;
 
 private:
+    TrayKind kind_;
     QSystemTrayIcon* icon_;
     std::function<void(TrayMessage)> deliver_;
 };

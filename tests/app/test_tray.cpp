@@ -58,18 +58,56 @@ protected:
     }
 };
 
+// Where the host reports no double-clicks, its activation (a left click)
+// stands for the whole double-click; in an XEmbed tray it is the press alone.
 TEST(TrayIconAdapter, ActivationsBecomeTheTrayMessagesTheWindowActsOn)
 {
     using R = QSystemTrayIcon::ActivationReason;
-    const std::vector<std::pair<R, std::optional<TrayMessage>>> table = {
-        {QSystemTrayIcon::Trigger, TrayMessage::LeftButtonDown},
-        {QSystemTrayIcon::DoubleClick, TrayMessage::LeftDoubleClick},
-        {QSystemTrayIcon::Context, TrayMessage::RightButtonUp},
-        {QSystemTrayIcon::MiddleClick, std::nullopt},
-        {QSystemTrayIcon::Unknown, std::nullopt},
+    using K = platform::TrayKind;
+    using Messages = std::vector<TrayMessage>;
+    const Messages press = {TrayMessage::LeftButtonDown};
+    const Messages doubleClick = {TrayMessage::LeftButtonDown, TrayMessage::LeftDoubleClick};
+    struct Row {
+        R reason;
+        K kind;
+        Messages messages;
     };
-    for (const auto& [reason, message] : table)
-        EXPECT_EQ(platform::TrayIcon::MessageFor(reason), message) << int(reason);
+    const std::vector<Row> table = {
+        {QSystemTrayIcon::Trigger, K::XEmbed, press},
+        {QSystemTrayIcon::Trigger, K::StatusNotifier, doubleClick},
+        {QSystemTrayIcon::DoubleClick, K::XEmbed, {TrayMessage::LeftDoubleClick}},
+        {QSystemTrayIcon::DoubleClick, K::StatusNotifier, {TrayMessage::LeftDoubleClick}},
+        {QSystemTrayIcon::Context, K::XEmbed, {TrayMessage::RightButtonUp}},
+        {QSystemTrayIcon::Context, K::StatusNotifier, {TrayMessage::RightButtonUp}},
+        {QSystemTrayIcon::MiddleClick, K::XEmbed, {}},
+        {QSystemTrayIcon::MiddleClick, K::StatusNotifier, {}},
+        {QSystemTrayIcon::Unknown, K::XEmbed, {}},
+        {QSystemTrayIcon::Unknown, K::StatusNotifier, {}},
+    };
+    for (const Row& row : table)
+        EXPECT_EQ(platform::TrayIcon::MessagesFor(row.reason, row.kind), row.messages)
+            << int(row.reason) << (row.kind == K::XEmbed ? " XEmbed" : " StatusNotifier");
+}
+
+// The icon's activations reach the window later, from the event loop, each
+// as the messages it stands for in the tray in use, in the order they came.
+TEST(TrayIconAdapter, DeliversActivationsFromTheEventLoopInOrder)
+{
+    std::vector<TrayMessage> delivered;
+    platform::TrayIcon tray(nullptr, QIcon(), QStringLiteral("tip"),
+                            [&](TrayMessage m) { delivered.push_back(m); });
+    auto* icon = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    std::vector<TrayMessage> expected;
+    for (const auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::Trigger,
+                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
+        emit icon->activated(reason);
+        for (const TrayMessage m : platform::TrayIcon::MessagesFor(reason, platform::TrayKindInUse()))
+            expected.push_back(m);
+    }
+    EXPECT_TRUE(delivered.empty()) << "delivered from inside the icon's own handling";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, expected);
 }
 
 // What each message does to a window hidden in the tray. Every message is
