@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QMenu>
+#include <QScopedValueRollback>
 
 namespace zelvora::platform {
 
@@ -33,9 +35,9 @@ bool SystemTrayAvailable()
 }
 
 TrayIcon::TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
-                   std::function<void(TrayMessage)> deliver)
+                   std::function<void(TrayMessage)> deliver, TrayKind kind)
     : QObject(parent),
-      kind_(TrayKindInUse()),
+      kind_(kind),
       icon_(new QSystemTrayIcon(icon, this)),
       deliver_(std::move(deliver))
 {
@@ -48,8 +50,57 @@ TrayIcon::TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 for (const TrayMessage message : MessagesFor(reason, kind_))
                     QMetaObject::invokeMethod(
-                        this, [this, message] { deliver_(message); }, Qt::QueuedConnection);
+                        this, [this, message] { this->deliver(message); }, Qt::QueuedConnection);
             });
+}
+
+void TrayIcon::setHostMenu(QMenu* menu)
+{
+    if (!wantsHostMenu() || !menu || hostMenu_)
+        return;
+    hostMenu_ = menu;
+    // The toolkit exports the menu on the bus and relays the host's opening
+    // and closing of it as the menu's own signals, which the program's pop-up
+    // sends too.
+    icon_->setContextMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &TrayIcon::menuShowing);
+    connect(menu, &QMenu::aboutToHide, this, &TrayIcon::menuHiding);
+}
+
+void TrayIcon::deliver(TrayMessage message)
+{
+    if (message != TrayMessage::RightButtonUp) {
+        deliver_(message);
+        return;
+    }
+    if (hostShowsMenu_)
+        return;
+    // The pop-up, if the program makes one, opens within this call.
+    QScopedValueRollback coming(ownPopUpComing_, true);
+    deliver_(message);
+}
+
+void TrayIcon::menuShowing()
+{
+    if (ownPopUpComing_ && !ownPopUpShown_) {
+        ownPopUpComing_ = false;
+        ownPopUpShown_ = true;
+        return;
+    }
+    hostShowsMenu_ = true;
+    if (ownPopUpShown_)
+        hostMenu_->hide();
+}
+
+void TrayIcon::menuHiding()
+{
+    // The pop-up is hidden by the time it tells; the host's menu is in
+    // another process, and the pop-up may still be up when that one closes.
+    if (ownPopUpShown_ && !hostMenu_->isVisible()) {
+        ownPopUpShown_ = false;
+        return;
+    }
+    hostShowsMenu_ = false;
 }
 
 std::vector<TrayMessage> TrayIcon::MessagesFor(QSystemTrayIcon::ActivationReason reason,

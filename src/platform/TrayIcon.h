@@ -4,7 +4,10 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
+
+class QMenu;
 
 namespace zelvora::platform {
 
@@ -38,8 +41,11 @@ class TrayIcon : public QObject {
 public:
     // `deliver` receives the messages, in the order the user made them, each
     // from the event loop of its own.
+    // `kind` is the tray the icon shows in; only tests choose another than
+    // the toolkit's.
     TrayIcon(QObject* parent, const QIcon& icon, const QString& tip,
-             std::function<void(TrayMessage message)> deliver);
+             std::function<void(TrayMessage message)> deliver,
+             TrayKind kind = TrayKindInUse());
 
     // The messages an activation stands for, in order, in a tray of `kind`;
     // none for those the program does not act on. Where the host reports no
@@ -48,14 +54,40 @@ public:
     static std::vector<TrayMessage> MessagesFor(QSystemTrayIcon::ActivationReason reason,
                                                 TrayKind kind);
 
+    // The program's menu, for a StatusNotifier host to show by itself: such a
+    // host reads the icon's menu over the bus and shows it on a right click,
+    // and most never ask the icon to pop one up. Its items run their actions
+    // as when chosen from the program's own pop-up. An XEmbed tray is given
+    // no menu (see wantsHostMenu), since the toolkit would pop it up on a
+    // right click as well as the program does on RightButtonUp.
+    //
+    // The two menus never show together: a RightButtonUp that comes while the
+    // host shows the menu is dropped, and the program's own pop-up closes when
+    // the host opens the menu.
+    void setHostMenu(QMenu* menu);
+    // Whether the tray takes a menu to show by itself.
+    bool wantsHostMenu() const { return kind_ == TrayKind::StatusNotifier; }
+    // Whether a host is showing the menu given above.
+    bool hostShowsMenu() const { return hostShowsMenu_; }
+
     void add();
     void remove();
     bool shown() const;
 
 private:
+    void deliver(TrayMessage message);
+    void menuShowing();
+    void menuHiding();
+
     TrayKind kind_;
     QSystemTrayIcon* icon_;
     std::function<void(TrayMessage)> deliver_;
+    QPointer<QMenu> hostMenu_;
+    // A RightButtonUp is being delivered, and the menu shown next is the
+    // program's own pop-up.
+    bool ownPopUpComing_ = false;
+    bool ownPopUpShown_ = false;
+    bool hostShowsMenu_ = false;
 };
 
 } // namespace zelvora::platform

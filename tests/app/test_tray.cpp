@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,6 +109,88 @@ TEST(TrayIconAdapter, DeliversActivationsFromTheEventLoopInOrder)
     EXPECT_TRUE(delivered.empty()) << "delivered from inside the icon's own handling";
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, expected);
+}
+
+// Only a StatusNotifier tray is given the menu to show by itself: the toolkit
+// would pop it up on a right click in an XEmbed tray, besides the program.
+TEST(TrayIconAdapter, OnlyAStatusNotifierTrayTakesTheMenu)
+{
+    using K = platform::TrayKind;
+    for (const K kind : {K::XEmbed, K::StatusNotifier}) {
+        SCOPED_TRACE(kind == K::XEmbed ? "XEmbed" : "StatusNotifier");
+        QMenu menu;
+        platform::TrayIcon tray(nullptr, QIcon(), QStringLiteral("tip"), [](TrayMessage) {}, kind);
+        EXPECT_EQ(tray.wantsHostMenu(), kind == K::StatusNotifier);
+        tray.setHostMenu(&menu);
+        auto* icon = tray.findChild<QSystemTrayIcon*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->contextMenu(), kind == K::StatusNotifier ? &menu : nullptr);
+    }
+}
+
+// The host's menu and the program's own pop-up never show together, in
+// either order: a request for the pop-up while the host shows the menu is
+// dropped, and the host's opening of the menu closes the pop-up. The host's
+// opening and closing reach the menu as its own signals, which the pop-up
+// sends as well.
+TEST(TrayIconAdapter, TheHostsMenuAndTheProgramsPopUpNeverShowTogether)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("item"));
+    int popUps = 0;
+    std::function<void()> whileOpen;
+    platform::TrayIcon tray(
+        nullptr, QIcon(), QStringLiteral("tip"),
+        [&](TrayMessage m) {
+            if (m != TrayMessage::RightButtonUp)
+                return;
+            ++popUps;
+            QTimer::singleShot(0, [&] {
+                whileOpen();
+                menu.hide(); // whatever the case, so that the pop-up returns
+            });
+            menu.exec(QPoint(10, 10));
+        },
+        platform::TrayKind::StatusNotifier);
+    tray.setHostMenu(&menu);
+    auto* icon = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    auto askForMenu = [&] {
+        emit icon->activated(QSystemTrayIcon::Context);
+        QCoreApplication::processEvents();
+    };
+
+    // The program's own pop-up is no menu of the host's.
+    whileOpen = [&] {
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_FALSE(tray.hostShowsMenu());
+    };
+    askForMenu();
+    EXPECT_EQ(popUps, 1);
+    EXPECT_FALSE(tray.hostShowsMenu());
+
+    // The host shows the menu: requests meanwhile pop nothing up.
+    emit menu.aboutToShow();
+    EXPECT_TRUE(tray.hostShowsMenu());
+    askForMenu();
+    EXPECT_EQ(popUps, 1);
+    emit menu.aboutToHide();
+    EXPECT_FALSE(tray.hostShowsMenu());
+
+    // The host opens the menu while the pop-up is up: the pop-up closes.
+    whileOpen = [&] {
+        emit menu.aboutToShow();
+        EXPECT_FALSE(menu.isVisible()) << "the pop-up stayed up under the host's menu";
+    };
+    askForMenu();
+    EXPECT_EQ(popUps, 2);
+    EXPECT_TRUE(tray.hostShowsMenu());
+    askForMenu();
+    EXPECT_EQ(popUps, 2);
+    emit menu.aboutToHide();
+    whileOpen = [] {};
+    askForMenu();
+    EXPECT_EQ(popUps, 3);
 }
 
 // What each message does to a window hidden in the tray. Every message is

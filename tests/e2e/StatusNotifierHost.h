@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
@@ -92,9 +94,10 @@ public:
 
     bool hostRegistered() { return watcherProperty("IsStatusNotifierHostRegistered").toBool(); }
 
-    // Whether the watcher lists an item of process `pid`'s. Items are listed
-    // as the bus name that serves them, with or without the object's path.
-    bool itemRegisteredBy(qint64 pid)
+    // The item of process `pid`'s that the watcher lists, if it lists one:
+    // its bus name and object path. Items are listed as the bus name that
+    // serves them, with or without the object's path.
+    std::optional<std::pair<QString, QString>> itemOf(qint64 pid)
     {
         const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
         for (const QString& item : items) {
@@ -102,10 +105,25 @@ public:
             if (service.isEmpty())
                 continue;
             const QDBusReply<uint> owner = bus_->interface()->servicePid(service);
-            if (owner.isValid() && qint64(owner.value()) == pid)
-                return true;
+            if (owner.isValid() && qint64(owner.value()) == pid) {
+                const qsizetype slash = item.indexOf(QLatin1Char('/'));
+                return std::pair(service, slash < 0 ? QStringLiteral("/StatusNotifierItem")
+                                                    : item.mid(slash));
+            }
         }
-        return false;
+        return std::nullopt;
+    }
+
+    bool itemRegisteredBy(qint64 pid) { return itemOf(pid).has_value(); }
+
+    // A call on the bus that waits for its answer; an error message when it
+    // fails.
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return bus_->call(message, QDBus::Block, 5000);
     }
 
 private:
@@ -113,6 +131,89 @@ private:
     QString address_;
     const QString name_ = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QDBusConnection> bus_;
+};
+
+// One entry of a menu exported over com.canonical.dbusmenu, with the
+// entries under it.
+struct BusMenuEntry {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<BusMenuEntry> children;
+
+    bool separator() const
+    {
+        return properties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
+    }
+    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
+};
+
+// The (ia{sv}av) layout of a menu entry, as GetLayout answers it.
+inline BusMenuEntry ReadBusMenuEntry(const QDBusArgument& layout)
+{
+    BusMenuEntry entry;
+    layout.beginStructure();
+    layout >> entry.id >> entry.properties;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        entry.children.push_back(ReadBusMenuEntry(child.variant().value<QDBusArgument>()));
+    }
+    layout.endArray();
+    layout.endStructure();
+    return entry;
+}
+
+// The menu a StatusNotifier item on `bus` exports, as a host reads it: the
+// item's Menu property names the menu's object on the item's bus name.
+class ItemMenu {
+public:
+    ItemMenu(SessionBus& bus, QString service, const QString& itemPath)
+        : bus_(bus), service_(std::move(service))
+    {
+        const QDBusMessage reply =
+            bus_.call(service_, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("Get"),
+                      {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            path_ = reply.arguments()
+                        .first()
+                        .value<QDBusVariant>()
+                        .variant()
+                        .value<QDBusObjectPath>()
+                        .path();
+    }
+
+    // The Menu property; empty when the item has none.
+    const QString& path() const { return path_; }
+
+    // The whole menu, from its root entry down; nothing when it cannot be read.
+    std::optional<BusMenuEntry> layout()
+    {
+        const QDBusMessage reply =
+            bus_.call(service_, path_, kInterface, QStringLiteral("GetLayout"),
+                      {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+            return std::nullopt;
+        return ReadBusMenuEntry(reply.arguments().at(1).value<QDBusArgument>());
+    }
+
+    // The captions of the menu's items, separators left out, in order.
+    QStringList captions()
+    {
+        QStringList out;
+        if (const auto root = layout())
+            for (const BusMenuEntry& e : root->children)
+                if (!e.separator())
+                    out << e.label();
+        return out;
+    }
+
+private:
+    inline static const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
+    SessionBus& bus_;
+    QString service_;
+    QString path_;
 };
 
 // lxqt-panel along the top edge of `display`, on `bus`, holding nothing but
