@@ -227,6 +227,11 @@ void Form1::addTrayIcon()
         tray_ = new platform::TrayIcon(
             this, windowIcon(), QStringLiteral("泽沃播放器"),
             [this](platform::TrayMessage message) { trayMouseMessage(message); });
+        // Where the desktop's tray shows the icon's menu by itself, the
+        // menu's window is made now, with the icon, rather than at the first
+        // pop-up; it stays hidden all the same.
+        if (tray_->wantsHostMenu())
+            tray_->setHostMenu(&form2().xMenu());
     }
     tray_->add();
 }

@@ -8,7 +8,8 @@ class QMenu;
 namespace zelvora {
 
 // A window that is never shown. It owns the tray icon's menu, comes into
-// being the first time that menu pops up, and stays until the program ends.
+// being the first time that menu pops up (or with the tray icon, where the
+// desktop's tray shows that menu by itself), and stays until the program ends.
 class Form2 : public Window {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,18 +59,138 @@ protected:
     }
 };
 
+// Where the host reports no double-clicks, its activation (a left click)
+// stands for the whole double-click; in an XEmbed tray it is the press alone.
 TEST(TrayIconAdapter, ActivationsBecomeTheTrayMessagesTheWindowActsOn)
 {
     using R = QSystemTrayIcon::ActivationReason;
-    const std::vector<std::pair<R, std::optional<TrayMessage>>> table = {
-        {QSystemTrayIcon::Trigger, TrayMessage::LeftButtonDown},
-        {QSystemTrayIcon::DoubleClick, TrayMessage::LeftDoubleClick},
-        {QSystemTrayIcon::Context, TrayMessage::RightButtonUp},
-        {QSystemTrayIcon::MiddleClick, std::nullopt},
-        {QSystemTrayIcon::Unknown, std::nullopt},
+    using K = platform::TrayKind;
+    using Messages = std::vector<TrayMessage>;
+    const Messages press = {TrayMessage::LeftButtonDown};
+    const Messages doubleClick = {TrayMessage::LeftButtonDown, TrayMessage::LeftDoubleClick};
+    struct Row {
+        R reason;
+        K kind;
+        Messages messages;
     };
-    for (const auto& [reason, message] : table)
-        EXPECT_EQ(platform::TrayIcon::MessageFor(reason), message) << int(reason);
+    const std::vector<Row> table = {
+        {QSystemTrayIcon::Trigger, K::XEmbed, press},
+        {QSystemTrayIcon::Trigger, K::StatusNotifier, doubleClick},
+        {QSystemTrayIcon::DoubleClick, K::XEmbed, {TrayMessage::LeftDoubleClick}},
+        {QSystemTrayIcon::DoubleClick, K::StatusNotifier, {TrayMessage::LeftDoubleClick}},
+        {QSystemTrayIcon::Context, K::XEmbed, {TrayMessage::RightButtonUp}},
+        {QSystemTrayIcon::Context, K::StatusNotifier, {TrayMessage::RightButtonUp}},
+        {QSystemTrayIcon::MiddleClick, K::XEmbed, {}},
+        {QSystemTrayIcon::MiddleClick, K::StatusNotifier, {}},
+        {QSystemTrayIcon::Unknown, K::XEmbed, {}},
+        {QSystemTrayIcon::Unknown, K::StatusNotifier, {}},
+    };
+    for (const Row& row : table)
+        EXPECT_EQ(platform::TrayIcon::MessagesFor(row.reason, row.kind), row.messages)
+            << int(row.reason) << (row.kind == K::XEmbed ? " XEmbed" : " StatusNotifier");
+}
+
+// The icon's activations reach the window later, from the event loop, each
+// as the messages it stands for in the tray in use, in the order they came.
+TEST(TrayIconAdapter, DeliversActivationsFromTheEventLoopInOrder)
+{
+    std::vector<TrayMessage> delivered;
+    platform::TrayIcon tray(nullptr, QIcon(), QStringLiteral("tip"),
+                            [&](TrayMessage m) { delivered.push_back(m); });
+    auto* icon = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    std::vector<TrayMessage> expected;
+    for (const auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::Trigger,
+                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
+        emit icon->activated(reason);
+        for (const TrayMessage m : platform::TrayIcon::MessagesFor(reason, platform::TrayKindInUse()))
+            expected.push_back(m);
+    }
+    EXPECT_TRUE(delivered.empty()) << "delivered from inside the icon's own handling";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, expected);
+}
+
+// Only a StatusNotifier tray is given the menu to show by itself: the toolkit
+// would pop it up on a right click in an XEmbed tray, besides the program.
+TEST(TrayIconAdapter, OnlyAStatusNotifierTrayTakesTheMenu)
+{
+    using K = platform::TrayKind;
+    for (const K kind : {K::XEmbed, K::StatusNotifier}) {
+        SCOPED_TRACE(kind == K::XEmbed ? "XEmbed" : "StatusNotifier");
+        QMenu menu;
+        platform::TrayIcon tray(nullptr, QIcon(), QStringLiteral("tip"), [](TrayMessage) {}, kind);
+        EXPECT_EQ(tray.wantsHostMenu(), kind == K::StatusNotifier);
+        tray.setHostMenu(&menu);
+        auto* icon = tray.findChild<QSystemTrayIcon*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->contextMenu(), kind == K::StatusNotifier ? &menu : nullptr);
+    }
+}
+
+// The host's menu and the program's own pop-up never show together, in
+// either order: a request for the pop-up while the host shows the menu is
+// dropped, and the host's opening of the menu closes the pop-up. The host's
+// opening and closing reach the menu as its own signals, which the pop-up
+// sends as well.
+TEST(TrayIconAdapter, TheHostsMenuAndTheProgramsPopUpNeverShowTogether)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("item"));
+    int popUps = 0;
+    std::function<void()> whileOpen;
+    platform::TrayIcon tray(
+        nullptr, QIcon(), QStringLiteral("tip"),
+        [&](TrayMessage m) {
+            if (m != TrayMessage::RightButtonUp)
+                return;
+            ++popUps;
+            QTimer::singleShot(0, [&] {
+                whileOpen();
+                menu.hide(); // whatever the case, so that the pop-up returns
+            });
+            menu.exec(QPoint(10, 10));
+        },
+        platform::TrayKind::StatusNotifier);
+    tray.setHostMenu(&menu);
+    auto* icon = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    auto askForMenu = [&] {
+        emit icon->activated(QSystemTrayIcon::Context);
+        QCoreApplication::processEvents();
+    };
+
+    // The program's own pop-up is no menu of the host's.
+    whileOpen = [&] {
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_FALSE(tray.hostShowsMenu());
+    };
+    askForMenu();
+    EXPECT_EQ(popUps, 1);
+    EXPECT_FALSE(tray.hostShowsMenu());
+
+    // The host shows the menu: requests meanwhile pop nothing up.
+    emit menu.aboutToShow();
+    EXPECT_TRUE(tray.hostShowsMenu());
+    askForMenu();
+    EXPECT_EQ(popUps, 1);
+    emit menu.aboutToHide();
+    EXPECT_FALSE(tray.hostShowsMenu());
+
+    // The host opens the menu while the pop-up is up: the pop-up closes.
+    whileOpen = [&] {
+        emit menu.aboutToShow();
+        EXPECT_FALSE(menu.isVisible()) << "the pop-up stayed up under the host's menu";
+    };
+    askForMenu();
+    EXPECT_EQ(popUps, 2);
+    EXPECT_TRUE(tray.hostShowsMenu());
+    askForMenu();
+    EXPECT_EQ(popUps, 2);
+    emit menu.aboutToHide();
+    whileOpen = [] {};
+    askForMenu();
+    EXPECT_EQ(popUps, 3);
 }
 
 // What each message does to a window hidden in the tray. Every message is

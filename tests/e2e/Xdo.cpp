@@ -30,6 +30,8 @@ bool Xdo::click(uint32_t window, QPoint local, int button)
     return run(moveTo(window, local) << QStringLiteral("click") << QString::number(button));
 }
 
+bool Xdo::move(uint32_t window, QPoint local) { return run(moveTo(window, local)); }
+
 bool Xdo::doubleClick(uint32_t window, QPoint local)
 {
     return run(moveTo(window, local) << QStringLiteral("click") << QStringLiteral("--repeat")

@@ -15,6 +15,8 @@ public:
 
     // A click of `button` (1 left, 3 right) at `local` in `window`'s pixels.
     bool click(uint32_t window, QPoint local, int button = 1);
+    // The pointer to `local` in `window`'s pixels, with no button.
+    bool move(uint32_t window, QPoint local);
     // Two left clicks there, close enough together to be a double-click.
     bool doubleClick(uint32_t window, QPoint local);
     // A key by its X name ("Escape", "Return", "Up"), to whatever holds the
