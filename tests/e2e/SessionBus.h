@@ -1,33 +1,51 @@
 #pragma once
 
-// A session bus of the test's own: the players and the tools that drive them
-// (playerctl, gdbus) meet there, and nothing reaches the user's own session.
+// A session bus of the test's own: the players and whatever drives or hosts
+// them (playerctl, gdbus, a tray panel) meet there, and nothing reaches the
+// user's own session.
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 
 namespace zelvora::testing {
 
+// The child goes when the test process goes, however it ends.
+inline void DieWithTheTest(QProcess& p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+inline void Stop(QProcess& p)
+{
+    if (p.state() != QProcess::NotRunning) {
+        p.terminate();
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+}
+
 class SessionBus {
 public:
     SessionBus()
     {
+        DieWithTheTest(daemon_);
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(10000))
-            return;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-        }
+                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        // The daemon prints its address once it listens.
+        QElapsedTimer waited;
+        waited.start();
+        while (daemon_.waitForStarted(10000) && !daemon_.canReadLine()
+               && waited.elapsed() < 10000)
+            daemon_.waitForReadyRead(500);
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
-    ~SessionBus()
-    {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) {
-            daemon_.kill();
-            daemon_.waitForFinished(5000);
-        }
-    }
+    ~SessionBus() { Stop(daemon_); }
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 

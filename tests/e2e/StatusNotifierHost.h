@@ -25,56 +25,22 @@
 #include <QProcess>
 #include <QUuid>
 
+#include "SessionBus.h"
+
 namespace zelvora::testing {
 
-inline void DieWithTheTest(QProcess& p)
-{
-    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-inline void Stop(QProcess& p)
-{
-    if (p.state() != QProcess::NotRunning) {
-        p.terminate();
-        if (!p.waitForFinished(5000)) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-}
-
-// A private session bus daemon for as long as this object lives, so that
-// neither the developer's own desktop nor another test sees what runs on it.
-class SessionBus {
+// A private session bus, and the test's own connection to it, from which it
+// watches the StatusNotifier watcher and the items.
+class StatusNotifierBus : public SessionBus {
 public:
-    SessionBus()
+    StatusNotifierBus()
     {
-        DieWithTheTest(daemon_);
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        // The daemon prints its address once it listens.
-        QElapsedTimer waited;
-        waited.start();
-        while (daemon_.waitForStarted(10000) && !daemon_.canReadLine()
-               && waited.elapsed() < 10000)
-            daemon_.waitForReadyRead(500);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        if (!address_.isEmpty())
-            bus_ = QDBusConnection::connectToBus(address_, name_);
+        if (!address().isEmpty())
+            bus_ = QDBusConnection::connectToBus(address(), name_);
     }
-
-    ~SessionBus()
-    {
-        QDBusConnection::disconnectFromBus(name_);
-        Stop(daemon_);
-    }
-
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
+    ~StatusNotifierBus() { QDBusConnection::disconnectFromBus(name_); }
 
     bool started() const { return bus_ && bus_->isConnected(); }
-    const QString& address() const { return address_; }
     QDBusConnection& connection() { return *bus_; }
 
     // A property of the StatusNotifier watcher's; invalid while no watcher is
@@ -127,8 +93,6 @@ public:
     }
 
 private:
-    QProcess daemon_;
-    QString address_;
     const QString name_ = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QDBusConnection> bus_;
 };
@@ -168,7 +132,7 @@ inline BusMenuEntry ReadBusMenuEntry(const QDBusArgument& layout)
 // item's Menu property names the menu's object on the item's bus name.
 class ItemMenu {
 public:
-    ItemMenu(SessionBus& bus, QString service, const QString& itemPath)
+    ItemMenu(StatusNotifierBus& bus, QString service, const QString& itemPath)
         : bus_(bus), service_(std::move(service))
     {
         const QDBusMessage reply =
@@ -211,7 +175,7 @@ public:
 
 private:
     inline static const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
-    SessionBus& bus_;
+    StatusNotifierBus& bus_;
     QString service_;
     QString path_;
 };

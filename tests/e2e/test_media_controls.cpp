@@ -3,6 +3,7 @@
 // and through gdbus where playerctl has no command (Raise, a refused
 // OpenUri). What the player answers is checked against what the sound
 // server hears, what the X server shows and what lands on disk.
+#include <cstdlib>
 #include <QUrl>
 
 #include "Desktop.h"
@@ -252,8 +253,12 @@ TEST_P(Metadata, TellsTheMediumsTagsOrItsName)
     EXPECT_EQ(metadata(QStringLiteral("xesam:artist")), QString::fromUtf8(t.artist));
     EXPECT_EQ(metadata(QStringLiteral("xesam:album")), QString::fromUtf8(t.album));
     EXPECT_EQ(playingFile(), path);
-    const qlonglong lengthUs = metadata(QStringLiteral("mpris:length")).toLongLong();
-    EXPECT_NEAR(lengthUs, 2000000, 200000);
+    // A name is there at once; the length only once the medium is measured.
+    qlonglong lengthUs = 0;
+    EXPECT_TRUE(eventually([&] {
+        lengthUs = metadata(QStringLiteral("mpris:length")).toLongLong();
+        return std::abs(lengthUs - 2000000) <= 200000;
+    }, 10s)) << "length " << lengthUs << " µs" << logs();
 }
 
 INSTANTIATE_TEST_SUITE_P(

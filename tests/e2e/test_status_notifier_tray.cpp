@@ -25,7 +25,7 @@ protected:
         Desktop::SetUp();
         if (HasFatalFailure())
             return;
-        bus_ = std::make_unique<SessionBus>();
+        bus_ = std::make_unique<StatusNotifierBus>();
         ASSERT_TRUE(bus_->started()) << "no session bus daemon";
     }
 
@@ -68,7 +68,7 @@ protected:
                                            : std::string();
     }
 
-    std::unique_ptr<SessionBus> bus_;
+    std::unique_ptr<StatusNotifierBus> bus_;
     std::unique_ptr<StatusNotifierPanel> panel_;
     const QString me_ = QStringLiteral("player");
 };
