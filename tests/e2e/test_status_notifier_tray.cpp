@@ -48,6 +48,9 @@ protected:
     // take a quick second click there for a double-click.
     void minimise(uint32_t main)
     {
+        // A window just mapped again takes the click once its program has
+        // caught up with the mapping, as a person's slower hand would find it.
+        ASSERT_TRUE(answersPing(main)) << "the window does not answer" << logs();
         ASSERT_TRUE(user_.move(main, kScreenArea));
         ASSERT_TRUE(user_.click(main, kMinimiseButton));
         ASSERT_TRUE(eventually([&] { return !x_->isViewable(main); })) << "not hidden" << logs();
