@@ -8,7 +8,12 @@ xvfb=
 player=
 more_cleanup() { :; }
 cleanup() {
-    [ -n "$player" ] && kill -KILL "$player" 2>/dev/null || true
+    # Reaped before anything else goes: a player still being torn down (a
+    # sanitized one takes a while) keeps its program folder busy.
+    if [ -n "$player" ]; then
+        kill -KILL "$player" 2>/dev/null || true
+        wait "$player" 2>/dev/null || true
+    fi
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
     more_cleanup
     rm -rf "$work"

@@ -24,8 +24,10 @@ fi
 
 . "$(dirname "$0")/helpers.sh"
 more_cleanup() {
+    # Detached at once even if something still holds it, so that the scratch
+    # folder under it can go.
     mountpoint -q "$work/root/usr/lib/zelvora-player" 2>/dev/null &&
-        umount "$work/root/usr/lib/zelvora-player" || true
+        umount --lazy "$work/root/usr/lib/zelvora-player" || true
     chmod -R u+w "$work" 2>/dev/null || true
 }
 
