@@ -533,7 +533,8 @@ void Form1::seekOnRelease(Qt::MouseButton button, QPointF pos)
 {
     if (button != Qt::LeftButton)
         return;
-    player_.seekTo(SeekTargetMs(pos.x() * kTwipsPerPixel, player_.length()));
+    const double xTwips = pos.x() * kTwipsPerPixel;
+    player_.seekToPlaceIn([xTwips](qint32 lengthMs) { return SeekTargetMs(xTwips, lengthMs); });
 }
 
 } // namespace zelvora

@@ -47,6 +47,9 @@ MprisService::MprisService(Player& player, MediaControlHooks hooks, QObject* par
     connect(&player_, &Player::nowPlaying, this, &MprisService::newMedium);
     connect(&player_, &Player::stateChanged, this, &MprisService::announceSoon);
     connect(&player_, &Player::tagsChanged, this, &MprisService::announceSoon);
+    // Every jump is told, the window's own seeks and restarts included.
+    connect(&player_, &Player::jumped, this,
+            [this](qint32 ms) { announceSeek(qlonglong(ms) * kUsPerMs); });
     // The ticks catch what changes without a signal of its own: a length
     // learnt late, the play mode, the playlist filling or emptying.
     connect(&player_, &Player::status, this, &MprisService::announceSoon);
@@ -232,7 +235,6 @@ void MprisPlayer::Previous()
     if (!canGoPrevious())
         return;
     service_.player().prev();
-    service_.announceSeek(0);
 }
 
 void MprisPlayer::Pause()
@@ -288,7 +290,6 @@ void MprisPlayer::moveTo(qlonglong positionUs)
 {
     const auto ms = static_cast<qint32>(positionUs / kUsPerMs);
     service_.player().seekTo(ms);
-    service_.announceSeek(qlonglong(ms) * kUsPerMs);
 }
 
 // Opens the medium as a playlist entry opens, leaving the play mode alone.

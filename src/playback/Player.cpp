@@ -1,6 +1,7 @@
 #include "playback/Player.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDir>
 
@@ -23,6 +24,7 @@ Player::Player(std::unique_ptr<MediaDevice> device, QObject* parent)
     ticks_.setTimerType(Qt::PreciseTimer);
     ticks_.setInterval(kStatusIntervalMs);
     connect(&ticks_, &QTimer::timeout, this, &Player::tick);
+    connect(device_.get(), &MediaDevice::stateChanged, this, &Player::seekPlaceAfterOpen);
     connect(device_.get(), &MediaDevice::stateChanged, this, &Player::stateChanged);
     connect(device_.get(), &MediaDevice::tagsChanged, this, &Player::tagsChanged);
 }
@@ -40,12 +42,38 @@ void Player::open(const QString& path)
 void Player::play() { device_->play(); }
 void Player::pause() { device_->pause(); }
 void Player::stop() { device_->stop(); }
-void Player::prev() { device_->prev(); }
+void Player::prev()
+{
+    device_->prev();
+    emit jumped(0);
+}
 
 void Player::seekTo(qint32 ms)
 {
     device_->seek(ms);
     device_->play();
+    emit jumped(ms);
+}
+
+void Player::seekToPlaceIn(std::function<qint32(qint32)> target)
+{
+    if (device_->state() == MediaDevice::State::Opening) {
+        placeAfterOpen_ = std::move(target);
+        return;
+    }
+    placeAfterOpen_ = {};
+    seekTo(target(device_->length()));
+}
+
+// An open has completed, or failed, or given way to a newer one (which
+// closes it first).
+void Player::seekPlaceAfterOpen(MediaDevice::State state)
+{
+    if (!placeAfterOpen_ || state == MediaDevice::State::Opening)
+        return;
+    const auto target = std::exchange(placeAfterOpen_, {});
+    if (state != MediaDevice::State::Closed)
+        seekTo(target(device_->length()));
 }
 
 void Player::next() { moveOn(); }
@@ -100,6 +128,7 @@ void Player::moveOn()
     if (restartAtEnd_) {
         device_->prev();
         device_->play();
+        emit jumped(0);
     } else {
         playNextEntry();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -59,6 +60,11 @@ public:
     void prev();
     // To `ms` from the start, then playing.
     void seekTo(qint32 ms);
+    // To the place `target` gives for the medium's length in milliseconds,
+    // then playing. An open still under way does not know the length yet:
+    // the place is worked out, and sought, once the open completes; an open
+    // that fails, or a newer one, drops it.
+    void seekToPlaceIn(std::function<qint32(qint32 lengthMs)> target);
     // What the end of the track would do now, without waiting for it: the
     // medium starts again, or a drawn entry opens, as the play mode says.
     void next();
@@ -106,15 +112,20 @@ signals:
     void stateChanged(zelvora::MediaDevice::State state);
     // A tick found the track at its end; sent before the end is acted on.
     void ended();
+    // The medium was taken to `ms` from its start, by a seek, "prev" or a
+    // restart at its end, rather than played there.
+    void jumped(qint32 ms);
     void tagsChanged();
 
 private:
     void endTrack();
     void moveOn();
+    void seekPlaceAfterOpen(MediaDevice::State state);
     void playNextEntry();
 
     std::unique_ptr<MediaDevice> device_;
     TrackList* trackList_ = nullptr;
+    std::function<qint32(qint32)> placeAfterOpen_;
     QTimer ticks_;
     bool restartAtEnd_ = false;
     qint32 lengthSecs_ = 0;

@@ -131,7 +131,8 @@ TEST(MediaControls, SeeksMoveWithinTheMediumAndAreTold)
     const Case cases[] = {
         {"Forward", false, 5000000, false, {"seek 15000", "play"}, {15000000}},
         {"BackBeforeTheStart", false, -20000000, false, {"seek 0", "play"}, {0}},
-        {"PastTheEndIsNext", false, 25000000, false, {"prev", "play"}, {}},
+        // Next in repeat mode: the same track again, from its start.
+        {"PastTheEndIsNext", false, 25000000, false, {"prev", "play"}, {0}},
         {"SetPosition", true, 20000000, false, {"seek 20000", "play"}, {20000000}},
         {"SetPositionOfAnotherTrack", true, 20000000, true, {}, {}},
         {"SetPositionPastTheEnd", true, 30000001, false, {}, {}},
@@ -156,6 +157,15 @@ TEST(MediaControls, SeeksMoveWithinTheMediumAndAreTold)
             told << args.at(0).toLongLong();
         EXPECT_EQ(told, c.seeked);
     }
+    // The window's own seeks are jumps too.
+    Controls k;
+    k.playing();
+    QSignalSpy seeked(&k.iface, &MprisPlayer::Seeked);
+    k.player.seekTo(7000);
+    k.player.prev();
+    ASSERT_EQ(seeked.size(), 2);
+    EXPECT_EQ(seeked.at(0).at(0).toLongLong(), 7000000);
+    EXPECT_EQ(seeked.at(1).at(0).toLongLong(), 0);
 }
 
 TEST(MediaControls, NothingOpenCannotBeSought)

@@ -158,6 +158,41 @@ TEST(Player, SeekToSeeksThenPlays)
     EXPECT_EQ(f.device->commands, QStringList({"seek 1234", "play"}));
 }
 
+// Until an open completes the length is unknown, so a place on the bar
+// cannot be turned into a time yet; it is, once the open completes.
+TEST(Player, APlaceAskedForWhileOpeningIsSoughtOnceTheOpenCompletes)
+{
+    const auto half = [](qint32 lengthMs) { return lengthMs / 2; };
+    {
+        SCOPED_TRACE("open already complete");
+        Fixture f;
+        f.device->fakeLength = 8000;
+        f.device->setState(MediaDevice::State::Playing);
+        f.player.seekToPlaceIn(half);
+        EXPECT_EQ(f.device->commands, QStringList({"seek 4000", "play"}));
+    }
+    {
+        SCOPED_TRACE("open under way, then complete");
+        Fixture f;
+        f.device->setState(MediaDevice::State::Opening);
+        f.player.seekToPlaceIn(half);
+        EXPECT_TRUE(f.device->commands.isEmpty()) << "sought before the length was known";
+        f.device->fakeLength = 100000;
+        f.device->setState(MediaDevice::State::Playing);
+        EXPECT_EQ(f.device->commands, QStringList({"seek 50000", "play"}));
+    }
+    {
+        SCOPED_TRACE("open under way, then failed");
+        Fixture f;
+        f.device->setState(MediaDevice::State::Opening);
+        f.player.seekToPlaceIn(half);
+        f.device->setState(MediaDevice::State::Closed);
+        f.device->fakeLength = 100000;
+        f.device->setState(MediaDevice::State::Playing);
+        EXPECT_TRUE(f.device->commands.isEmpty()) << "a failed open's seek was kept";
+    }
+}
+
 struct CaptionCase {
     const char* name;
     QString fileName;
