@@ -1,5 +1,7 @@
 #include "base/FileNames.h"
 
+#include <QDir>
+
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -127,6 +129,11 @@ QString ShownPath(const QString& path)
         shown[i] = kReplacement;
     }
     return shown;
+}
+
+QString ShownFileName(const QString& path)
+{
+    return ShownPath(path.mid(path.lastIndexOf(QDir::separator()) + 1));
 }
 
 QString PathFromUrl(const QUrl& url)

@@ -29,6 +29,9 @@ QByteArray PathBytes(const QString& path);
 // replacement character U+FFFD, so that the name is visibly there, and
 // visibly damaged, rather than silently lost.
 QString ShownPath(const QString& path);
+// The bare file name of `path` (what follows its last separator), shown as
+// ShownPath shows it.
+QString ShownFileName(const QString& path);
 
 // The local path of a "file:" address, byte for byte: a desktop hands over
 // names that are not UTF-8 percent-encoded, and QUrl::toLocalFile would

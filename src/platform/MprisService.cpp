@@ -29,8 +29,6 @@ QString absolutePath(const QString& path)
     return PathFromBytes(QFile::encodeName(QDir::currentPath())) + QLatin1Char('/') + path;
 }
 
-QString bareName(const QString& path) { return ShownPath(path.mid(path.lastIndexOf('/') + 1)); }
-
 } // namespace
 
 MprisService::MprisService(Player& player, MediaControlHooks hooks, QObject* parent)
@@ -51,8 +49,10 @@ MprisService::MprisService(Player& player, MediaControlHooks hooks, QObject* par
     connect(&player_, &Player::jumped, this,
             [this](qint32 ms) { announceSeek(qlonglong(ms) * kUsPerMs); });
     // The ticks catch what changes without a signal of its own: a length
-    // learnt late, the play mode, the playlist filling or emptying.
-    connect(&player_, &Player::status, this, &MprisService::announceSoon);
+    // learnt late, the play mode, the playlist filling or emptying. Only
+    // those are looked at on each tick; the properties are read again only
+    // when one of them moved.
+    connect(&player_, &Player::status, this, &MprisService::tickSeen);
 }
 
 MprisService::~MprisService()
@@ -99,7 +99,7 @@ QVariantMap MprisService::metadata() const
         m.insert(QStringLiteral("mpris:length"), qlonglong(length) * kUsPerMs);
     m.insert(QStringLiteral("xesam:url"), FileUrl(absolutePath(file)));
     const MediaTags& tags = player_.tags();
-    m.insert(QStringLiteral("xesam:title"), tags.title.isEmpty() ? bareName(file) : tags.title);
+    m.insert(QStringLiteral("xesam:title"), tags.title.isEmpty() ? ShownFileName(file) : tags.title);
     if (!tags.artists.isEmpty())
         m.insert(QStringLiteral("xesam:artist"), tags.artists);
     if (!tags.album.isEmpty())
@@ -125,6 +125,15 @@ void MprisService::newMedium()
 {
     ++mediumNumber_;
     announceSoon();
+}
+
+void MprisService::tickSeen()
+{
+    const TickNews now{player_.length(), player_.restartAtEnd(), player_.canGoNext()};
+    if (now != lastTick_) {
+        lastTick_ = now;
+        announceSoon();
+    }
 }
 
 void MprisService::announceSoon()

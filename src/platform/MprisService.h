@@ -67,7 +67,16 @@ public:
     void announceSeek(qlonglong positionUs);
 
 private:
+    // What a status tick can reveal that no signal tells.
+    struct TickNews {
+        qint32 length = 0;
+        bool restartAtEnd = false;
+        bool canGoNext = false;
+        bool operator==(const TickNews&) const = default;
+    };
+
     void newMedium();
+    void tickSeen();
 
     Player& player_;
     MediaControlHooks hooks_;
@@ -75,6 +84,7 @@ private:
     bool published_ = false;
     quint64 mediumNumber_ = 0;
     QVariantMap announced_;
+    TickNews lastTick_;
     QTimer announcement_;
     MprisPlayer* playerInterface_;
 };

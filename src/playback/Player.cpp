@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <QDir>
 
 #include "base/FileNames.h"
 #include "base/Random.h"
@@ -13,8 +12,7 @@ namespace zelvora {
 
 QString NowPlayingCaption(const QString& fileName)
 {
-    const qsizetype slash = fileName.lastIndexOf(QDir::separator());
-    return ShownPath(fileName.mid(slash + 1)) + QStringLiteral("   正在播放");
+    return ShownFileName(fileName) + QStringLiteral("   正在播放");
 }
 
 Player::Player(std::unique_ptr<MediaDevice> device, QObject* parent)
