@@ -34,7 +34,7 @@ void report(Pipeline* p, Task task, gboolean ok = TRUE, GstClockTime length = 0,
     GstStructure* s = gst_structure_new(kTaskNews, "task", G_TYPE_INT, gint(task), "ok",
                                         G_TYPE_BOOLEAN, ok, "length", G_TYPE_UINT64, length,
                                         "start", G_TYPE_UINT64, start, nullptr);
-    gst_bus_post(p->bus.get(), gst_message_new_application(GST_OBJECT(p->playbin.get()), s));
+    gst_bus_post(p->bus.get(), gst_message_new_application(GST_OBJECT(p->top.get()), s));
 }
 
 void reportMeasured(Pipeline* p) { report(p, kMeasured, TRUE, p->measureLength(), p->queryStart()); }
@@ -144,7 +144,7 @@ void GstMediaDevice::beginPreroll()
 {
     std::unique_ptr<Pipeline> reused = spares_->take();
     if (reused)
-        g_object_set(reused->playbin.get(), "mute", muted() ? TRUE : FALSE, nullptr);
+        reused->setMuted(muted());
     adopt(reused ? std::move(reused) : std::make_unique<Pipeline>(sinks_, muted()));
     Pipeline* p = pipe_.get();
     if (!p->valid()) {
@@ -166,10 +166,19 @@ void GstMediaDevice::takeOpenedAhead(std::unique_ptr<OpenedAhead> ahead)
         return;
     }
     adopt(std::move(ahead->pipe));
-    g_object_set(pipe_->playbin.get(), "mute", muted() ? TRUE : FALSE, nullptr);
+    pipe_->setMuted(muted());
     length_ = ahead->length;
     start_ = ahead->start;
     setTags(ahead->tags);
+    // It was set playing ahead, for an open is followed by play; if what was
+    // asked for meanwhile is not to play, it waits at the beginning instead.
+    if (ahead->playing && wishes_.transport != Wish::Play) {
+        worker_->run([p = pipe_.get()] { gst_element_set_state(p->top.get(), GST_STATE_PAUSED); });
+        if (!wishes_.seek) {
+            wishes_.seek = true;
+            wishes_.seekTo = 0;
+        }
+    }
     opened();
 }
 
@@ -379,7 +388,7 @@ void GstMediaDevice::runPlaying(bool on)
     if (!on)
         position();
     worker_->run([p = pipe_.get(), on] {
-        gst_element_set_state(p->playbin.get(), on ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+        gst_element_set_state(p->top.get(), on ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     });
     if (on && !playingSinceUs_)
         playingSinceUs_ = nowUs();
@@ -405,11 +414,11 @@ void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
     worker_->run([p = pipe_.get(), to = start_ + target] {
         report(p, kSeekStarted);
         const bool accepted = gst_element_seek_simple(
-            p->playbin.get(), GST_FORMAT_TIME,
+            p->top.get(), GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
             static_cast<gint64>(to));
         const bool done = accepted
-            && gst_element_get_state(p->playbin.get(), nullptr, nullptr, kSeekTimeout)
+            && gst_element_get_state(p->top.get(), nullptr, nullptr, kSeekTimeout)
                 != GST_STATE_CHANGE_ASYNC;
         report(p, kSeeked, done);
     });
@@ -555,7 +564,7 @@ void GstMediaDevice::setMuted(bool muted)
 {
     setMutedFlag(muted);
     if (pipe_)
-        g_object_set(pipe_->playbin.get(), "mute", muted ? TRUE : FALSE, nullptr);
+        pipe_->setMuted(muted);
 }
 
 qint32 GstMediaDevice::length() const
@@ -585,7 +594,7 @@ qint32 GstMediaDevice::position() const
     // A position query is answered by the sinks from the clock: it never
     // waits for the stream.
     gint64 pos = 0;
-    if (gst_element_query_position(pipe_->playbin.get(), GST_FORMAT_TIME, &pos) && pos >= 0) {
+    if (gst_element_query_position(pipe_->top.get(), GST_FORMAT_TIME, &pos) && pos >= 0) {
         const auto abs = static_cast<GstClockTime>(pos);
         const GstClockTime at = abs > start_ ? abs - start_ : 0;
         // A demuxer that is about to end too soon (see endedTooSoon) already
@@ -606,9 +615,7 @@ bool GstMediaDevice::engineMuted() const
 {
     if (!pipe_)
         return false;
-    gboolean mute = FALSE;
-    g_object_get(pipe_->playbin.get(), "mute", &mute, nullptr);
-    return mute;
+    return pipe_->muted();
 }
 
 QString GstMediaDevice::synthSoundFont() const

@@ -20,8 +20,10 @@ namespace zelvora::platform {
 // pay for it. Call it once, early; the device works without it. Given the
 // medium the program was started with, it opens that at once, while the
 // window toolkit starts: the first device to open the same medium takes it
-// over ready to play.
-void WarmUpMediaEngine(const QString& medium = {});
+// over ready to play. With `playAhead`, a medium of the common audio formats
+// starts playing as soon as it is open, for the program is sure to play it;
+// the device takes it over playing.
+void WarmUpMediaEngine(const QString& medium = {}, bool playAhead = false);
 
 // Waits at most `limit` for the warm-up to finish; whether it has. The
 // process must not end while GStreamer is still loading its plugins on the

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/BusNews.h"
+#include "platform/DirectAudio.h"
 
 namespace zelvora::platform {
 
@@ -79,6 +80,51 @@ GstClockTime estimateDuration(GstElement* playbin)
     return best;
 }
 
+// The elements of a chain up to its sink, by format. The tag reader sees an
+// MP3's tags at either end and hands on what lies between.
+const char* chainFor(DirectAudio::Format format)
+{
+    switch (format) {
+    case DirectAudio::Format::Mp3:
+        return "filesrc name=source ! id3demux ! mpegaudioparse name=parse ! mpg123audiodec"
+               " ! audioconvert ! audioresample name=last";
+    case DirectAudio::Format::Wav:
+        return "filesrc name=source ! wavparse ! audioconvert ! audioresample name=last";
+    case DirectAudio::Format::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool hasMute(GstElement* e) { return g_object_class_find_property(G_OBJECT_GET_CLASS(e), "mute"); }
+
+// Runs on the streaming thread: moves the start of every segment that starts
+// inside the MP3's lead-in to its end, so that the decoder cuts the lead-in
+// away and the first sample played is the recording's first. The timeline
+// stays the file's: the medium starts `leadIn` into it.
+GstPadProbeReturn skipLeadIn(GstPad*, GstPadProbeInfo* info, gpointer leadIn)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+        return GST_PAD_PROBE_OK;
+    const GstClockTime skip = *static_cast<GstClockTime*>(leadIn);
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    if (segment->format != GST_FORMAT_TIME || segment->rate < 0 || segment->start >= skip
+        || (GST_CLOCK_TIME_IS_VALID(segment->stop) && segment->stop <= skip))
+        return GST_PAD_PROBE_OK;
+    GstSegment moved;
+    gst_segment_copy_into(segment, &moved);
+    moved.time += skip - moved.start;
+    moved.position = std::max<guint64>(moved.position, skip);
+    moved.start = skip;
+    GstEvent* replaced = gst_event_new_segment(&moved);
+    gst_event_set_seqnum(replaced, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = replaced;
+    return GST_PAD_PROBE_OK;
+}
+
 } // namespace
 
 Pipeline::Pipeline(SinkChoice s, bool muted) : sinks(s)
@@ -87,37 +133,98 @@ Pipeline::Pipeline(SinkChoice s, bool muted) : sinks(s)
     GstElement* made = gst_element_factory_make("playbin", nullptr);
     if (!made)
         return;
-    playbin.reset(GST_ELEMENT(gst_object_ref_sink(made)));
+    top.reset(GST_ELEMENT(gst_object_ref_sink(made)));
     if (const GstRef<GstElement> audio = MakeAudioSink(sinks.audio))
-        g_object_set(playbin.get(), "audio-sink", audio.get(), nullptr);
+        g_object_set(top.get(), "audio-sink", audio.get(), nullptr);
     noVideo = MakeFakeSink();
-    g_object_set(playbin.get(), "video-sink", noVideo.get(), nullptr);
-    g_signal_connect(playbin.get(), "element-setup", G_CALLBACK(onElementSetup), nullptr);
-    g_object_set(playbin.get(), "mute", muted ? TRUE : FALSE, nullptr);
-    bus.reset(gst_element_get_bus(playbin.get()));
+    g_object_set(top.get(), "video-sink", noVideo.get(), nullptr);
+    g_signal_connect(top.get(), "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    setMuted(muted);
+    bus.reset(gst_element_get_bus(top.get()));
     gst_bus_set_sync_handler(bus.get(), KeepNews, nullptr, nullptr);
+}
+
+Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
+{
+    InitGStreamer();
+    const char* chain = chainFor(what.format);
+    if (!chain)
+        return;
+    g_autoptr(GError) error = nullptr;
+    GstElement* made = gst_parse_launch_full(chain, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
+    if (!made)
+        return;
+    GstRef<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(made)));
+    GstRef<GstElement> last(gst_bin_get_by_name(GST_BIN(made), "last"));
+    GstRef<GstElement> sink = MakeAudioSink(sinks.audio);
+    if (error || !last || !sink)
+        return;
+    // A sink that mutes its stream itself lets the sound server mute it, as
+    // the general player does; otherwise a volume element mutes.
+    GstRef<GstElement> mutes;
+    if (hasMute(sink.get())) {
+        mutes.reset(GST_ELEMENT(gst_object_ref(sink.get())));
+    } else if (GstElement* volume = gst_element_factory_make("volume", nullptr)) {
+        mutes.reset(GST_ELEMENT(gst_object_ref_sink(volume)));
+        gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(volume)));
+        if (!gst_element_link(last.get(), volume))
+            return;
+        last.reset(GST_ELEMENT(gst_object_ref(volume)));
+    } else {
+        return;
+    }
+    gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(sink.get())));
+    if (!gst_element_link(last.get(), sink.get()))
+        return;
+    if (what.format == DirectAudio::Format::Mp3 && what.leadIn > 0) {
+        const GstRef<GstElement> parse(gst_bin_get_by_name(GST_BIN(made), "parse"));
+        const GstRef<GstPad> out(parse ? gst_element_get_static_pad(parse.get(), "src") : nullptr);
+        if (out)
+            gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, skipLeadIn,
+                              new GstClockTime(gst_util_uint64_scale(what.leadIn, GST_SECOND, what.rate)),
+                              [](gpointer t) { delete static_cast<GstClockTime*>(t); });
+    }
+    top = std::move(pipeline);
+    muter = std::move(mutes);
+    setMuted(muted);
+    bus.reset(gst_element_get_bus(top.get()));
+    gst_bus_set_sync_handler(bus.get(), KeepNews, nullptr, nullptr);
+}
+
+void Pipeline::setMuted(bool on)
+{
+    g_object_set(muter ? muter.get() : top.get(), "mute", on ? TRUE : FALSE, nullptr);
+}
+
+bool Pipeline::muted() const
+{
+    gboolean on = FALSE;
+    g_object_get(muter ? muter.get() : top.get(), "mute", &on, nullptr);
+    return on;
 }
 
 Pipeline::~Pipeline()
 {
-    if (playbin)
-        gst_element_set_state(playbin.get(), GST_STATE_NULL);
+    if (top)
+        gst_element_set_state(top.get(), GST_STATE_NULL);
 }
 
 void Pipeline::reset()
 {
-    if (!playbin)
+    if (!top)
         return;
-    gst_element_set_state(playbin.get(), GST_STATE_NULL);
+    gst_element_set_state(top.get(), GST_STATE_NULL);
+    if (!isPlaybin())
+        return;
     g_autoptr(GstElement) video = nullptr;
-    g_object_get(playbin.get(), "video-sink", &video, nullptr);
+    g_object_get(top.get(), "video-sink", &video, nullptr);
     if (video != noVideo.get())
-        g_object_set(playbin.get(), "video-sink", noVideo.get(), nullptr);
+        g_object_set(top.get(), "video-sink", noVideo.get(), nullptr);
 }
 
 bool Pipeline::setFile(const QByteArray& file)
 {
-    if (file.isEmpty() || !playbin)
+    if (file.isEmpty() || !top)
         return false;
     g_autofree gchar* uri = gst_filename_to_uri(file.constData(), nullptr);
     if (!uri)
@@ -126,19 +233,28 @@ bool Pipeline::setFile(const QByteArray& file)
     GStatBuf st;
     if (!local || g_stat(local, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return false;
-    g_object_set(playbin.get(), "uri", uri, nullptr);
+    if (isPlaybin()) {
+        g_object_set(top.get(), "uri", uri, nullptr);
+        return true;
+    }
+    const GstRef<GstElement> source(gst_bin_get_by_name(GST_BIN(top.get()), "source"));
+    if (!source)
+        return false;
+    g_object_set(source.get(), "location", local, nullptr);
     return true;
 }
 
 bool Pipeline::startPreroll()
 {
-    return gst_element_set_state(playbin.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    return gst_element_set_state(top.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
 
 bool Pipeline::hasPictures() const
 {
+    if (!isPlaybin())
+        return false;
     gint videoStreams = 0;
-    g_object_get(playbin.get(), "n-video", &videoStreams, nullptr);
+    g_object_get(top.get(), "n-video", &videoStreams, nullptr);
     return videoStreams > 0;
 }
 
@@ -146,18 +262,18 @@ bool Pipeline::useVideoWindow()
 {
     // Made on need: the display connection it opens costs tens of
     // milliseconds that a medium without pictures should not wait for.
-    const GstRef<GstElement> window = MakeVideoWindow(sinks.video);
+    const GstRef<GstElement> window = isPlaybin() ? MakeVideoWindow(sinks.video) : nullptr;
     if (!window)
         return false;
-    gst_element_set_state(playbin.get(), GST_STATE_READY);
-    g_object_set(playbin.get(), "video-sink", window.get(), nullptr);
+    gst_element_set_state(top.get(), GST_STATE_READY);
+    g_object_set(top.get(), "video-sink", window.get(), nullptr);
     return true;
 }
 
 GstClockTime Pipeline::queryDuration() const
 {
     gint64 d = 0;
-    if (gst_element_query_duration(playbin.get(), GST_FORMAT_TIME, &d) && d > 0)
+    if (gst_element_query_duration(top.get(), GST_FORMAT_TIME, &d) && d > 0)
         return static_cast<GstClockTime>(d);
     return 0;
 }
@@ -166,22 +282,22 @@ GstClockTime Pipeline::measureLength() const
 {
     if (const GstClockTime d = queryDuration())
         return d;
-    return estimateDuration(playbin.get());
+    return estimateDuration(top.get());
 }
 
 GstClockTime Pipeline::queryStart() const
 {
     gint64 pos = 0;
-    if (gst_element_query_position(playbin.get(), GST_FORMAT_TIME, &pos) && pos > 0)
+    if (gst_element_query_position(top.get(), GST_FORMAT_TIME, &pos) && pos > 0)
         return static_cast<GstClockTime>(pos);
     return 0;
 }
 
 GstRef<GstElement> Pipeline::findByFactory(const char* name) const
 {
-    if (!playbin)
+    if (!top)
         return nullptr;
-    for (auto& e : elementsOf(playbin.get())) {
+    for (auto& e : elementsOf(top.get())) {
         GstElementFactory* f = gst_element_get_factory(e.get());
         if (f && g_strcmp0(GST_OBJECT_NAME(f), name) == 0)
             return std::move(e);
@@ -251,7 +367,8 @@ void SparePipelines::giveBack(std::unique_ptr<Pipeline> pipe)
 {
     {
         const std::lock_guard<std::mutex> held(lock_);
-        if (!closed_ && !spare_ && pipe && pipe->valid()) {
+        // Only a playbin can take any medium.
+        if (!closed_ && !spare_ && pipe && pipe->valid() && pipe->isPlaybin()) {
             spare_ = std::move(pipe);
             return;
         }

@@ -17,24 +17,34 @@ struct MediaTags;
 
 namespace zelvora::platform {
 
-// One medium's playbin with its sinks and its bus. It is made for one open
-// and thrown away with that medium, so that nothing of one medium (a stalled
-// read, news on the bus) can reach the next.
+struct DirectAudio;
+
+// One medium's elements with their sinks and their bus: a playbin, which
+// plays anything the engine knows, or for the common audio formats a short
+// chain made for the format (see DirectAudio). It is made for one open and
+// thrown away with that medium, so that nothing of one medium (a stalled read,
+// news on the bus) can reach the next.
 struct Pipeline {
     explicit Pipeline(SinkChoice sinks, bool muted);
-    // Takes the playbin down to NULL, which waits for its streaming threads:
+    // A chain for `what` (not None); invalid when the engine lacks a part.
+    Pipeline(const DirectAudio& what, SinkChoice sinks, bool muted);
+    // Takes the elements down to NULL, which waits for its streaming threads:
     // run only where waiting is allowed (see Worker::retire).
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    bool valid() const { return playbin != nullptr; }
+    bool valid() const { return top != nullptr; }
+    bool isPlaybin() const { return !muter; }
 
-    // Takes the playbin down to NULL and back to the window-less video sink,
-    // ready for another medium. May wait, as the destructor does.
+    void setMuted(bool muted);
+    bool muted() const;
+
+    // Takes the elements down to NULL and a playbin back to the window-less
+    // video sink, ready for another medium. May wait, as the destructor does.
     void reset();
 
-    // Gives the playbin `file`, which must be a regular, non-empty file: a
+    // Gives the elements `file`, which must be a regular, non-empty file: a
     // FIFO or a device would block the reader, an empty file cannot be
     // anything, and text that looks like an address is a (relative) file
     // name here that must never reach the network or another protocol.
@@ -63,7 +73,8 @@ struct Pipeline {
     GstRef<GstElement> findByFactory(const char* factory) const;
 
     SinkChoice sinks;
-    GstRef<GstElement> playbin;
+    // The playbin, or the pipeline of the chain.
+    GstRef<GstElement> top;
     GstRef<GstBus> bus;
     // The X video sinks cost 50 to 120 ms on every open, even of a medium
     // without pictures: the engine consults its video sink while it plugs
@@ -71,6 +82,9 @@ struct Pipeline {
     // So every medium is opened with a window-less video sink, and one that
     // turns out to have pictures is switched over to the real window.
     GstRef<GstElement> noVideo;
+    // What mutes the chain: its sink, when the sink can mute its stream,
+    // else a volume element; null in a playbin.
+    GstRef<GstElement> muter;
 };
 
 // A medium that has not prerolled by then is treated as broken. Bad files fail

@@ -6,15 +6,34 @@ namespace zelvora::platform {
 
 namespace {
 
+// The audio sink that answered the probe, still connected to its sound
+// server: the first stream to want a sink takes it instead of connecting
+// again. Never destroyed, for it may still be kept when the program ends.
+struct ProbedSink {
+    std::mutex lock;
+    GstRef<GstElement> sink;
+};
+
+ProbedSink& probedSink()
+{
+    static ProbedSink* kept = new ProbedSink;
+    return *kept;
+}
+
 // Whether a sink from `factory` can reach READY here (a sound server or X
-// display answers).
-bool sinkWorks(const char* factory)
+// display answers). With `keep`, one that does is kept for the first stream.
+bool sinkWorks(const char* factory, bool keep = false)
 {
     GstElement* made = gst_element_factory_make(factory, nullptr);
     if (!made)
         return false;
-    const GstRef<GstElement> sink(GST_ELEMENT(gst_object_ref_sink(made)));
+    GstRef<GstElement> sink(GST_ELEMENT(gst_object_ref_sink(made)));
     const bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (ok && keep) {
+        const std::lock_guard<std::mutex> held(probedSink().lock);
+        probedSink().sink = std::move(sink);
+        return true;
+    }
     gst_element_set_state(sink.get(), GST_STATE_NULL);
     return ok;
 }
@@ -26,7 +45,7 @@ const char* realAudioSink()
 {
     static const char* factory = []() -> const char* {
         for (const char* f : {"pulsesink", "alsasink"})
-            if (sinkWorks(f))
+            if (sinkWorks(f, true))
                 return f;
         return nullptr;
     }();
@@ -83,7 +102,13 @@ GstRef<GstElement> MakeFakeSink()
 GstRef<GstElement> MakeAudioSink(SinkChoice::Audio choice)
 {
     const char* factory = choice == SinkChoice::Audio::Auto ? realAudioSink() : nullptr;
-    GstRef<GstElement> sink = makeOwned(factory);
+    GstRef<GstElement> sink;
+    if (factory) {
+        const std::lock_guard<std::mutex> held(probedSink().lock);
+        sink = std::move(probedSink().sink);
+    }
+    if (!sink)
+        sink = makeOwned(factory);
     if (!sink)
         return MakeFakeSink();
     // With the sound server's default 200 ms of buffer the stream wakes the
@@ -105,7 +130,6 @@ GstRef<GstElement> MakeVideoWindow(SinkChoice::Video choice)
 void ProbeOutputs()
 {
     realAudioSink();
-    realVideoSink();
 }
 
 } // namespace zelvora::platform

@@ -34,9 +34,11 @@ GstRef<GstElement> MakeAudioSink(SinkChoice::Audio choice);
 // fake sinks asked for).
 GstRef<GstElement> MakeVideoWindow(SinkChoice::Video choice);
 
-// Finds out which real outputs the machine has, once per process. Connecting
-// to the sound server and the display takes a while, so the warm-up does it
-// ahead of the first open.
+// Finds out which audio output the machine has, once per process. Connecting
+// to the sound server takes a while, so the warm-up does it ahead of the
+// first open. The video window is looked for only when a medium has
+// pictures: its plugin and display connection are not worth their memory
+// to a player of sound.
 void ProbeOutputs();
 
 } // namespace zelvora::platform

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/FileNames.h"
+#include "platform/DirectAudio.h"
 #include "platform/GstMediaDevice.h"
 
 namespace zelvora::platform {
@@ -29,21 +30,25 @@ void prerollSilence()
     Pipeline pipe(SinkChoice{SinkChoice::Audio::Fake, SinkChoice::Video::Fake}, false);
     if (!pipe.valid())
         return;
-    g_object_set(pipe.playbin.get(), "uri", uri.constData(), nullptr);
+    g_object_set(pipe.top.get(), "uri", uri.constData(), nullptr);
     if (pipe.startPreroll())
         WaitUntilPrerolled(pipe, 2 * GST_SECOND);
 }
 
-// Opens `file` on this thread, waiting as long as an open may take. Media
-// with pictures are left to the device, which sets up their window.
-std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file)
+// Opens `file` in `made` on this thread, waiting as long as an open may
+// take; with `play`, it goes on to play as soon as it can. Media with
+// pictures are left to the device, which sets up their window.
+std::unique_ptr<OpenedAhead> openIn(std::unique_ptr<Pipeline> made, const QByteArray& file, bool play)
 {
     auto ahead = std::make_unique<OpenedAhead>();
-    ahead->pipe = std::make_unique<Pipeline>(SinkChoice{}, false);
+    ahead->pipe = std::move(made);
     Pipeline& pipe = *ahead->pipe;
-    if (!pipe.valid() || !pipe.setFile(file) || !pipe.startPreroll()
+    const GstState target = play ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+    if (!pipe.valid() || !pipe.setFile(file)
+        || gst_element_set_state(pipe.top.get(), target) == GST_STATE_CHANGE_FAILURE
         || !WaitUntilPrerolled(pipe, inClockTime(kOpenTimeout), &ahead->tags) || pipe.hasPictures())
         return nullptr;
+    ahead->playing = play;
     ahead->length = pipe.measureLength();
     if (!ahead->length) {
         g_autoptr(GstMessage) msg = gst_bus_timed_pop_filtered(
@@ -53,8 +58,24 @@ std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file)
             return nullptr;
         ahead->length = pipe.queryDuration();
     }
-    ahead->start = pipe.queryStart();
+    // Once playing, the position is no longer where the timeline starts; the
+    // audio chains start theirs at 0.
+    ahead->start = play ? 0 : pipe.queryStart();
     return ahead;
+}
+
+// The common audio formats are opened by a chain of their own, and with
+// `play` they start playing at once, with nothing on the way waiting for the
+// window toolkit. Everything else, and whatever the chain turns down after
+// all (a part of it missing, a file that only looked like the format), is
+// opened by the general player and waits for the device to play it.
+std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file, bool play)
+{
+    const DirectAudio what = SniffAudio(file);
+    if (what.format != DirectAudio::Format::None)
+        if (auto ahead = openIn(std::make_unique<Pipeline>(what, SinkChoice{}, false), file, play))
+            return ahead;
+    return openIn(std::make_unique<Pipeline>(SinkChoice{}, false), file, false);
 }
 
 // The medium opened ahead and who waits for it. Never destroyed: the warm-up
@@ -64,6 +85,8 @@ struct HeadStart {
     QByteArray file; // empty: nothing was or is being opened ahead
     bool opening = false;
     bool claimed = false;
+    // Which head start the fields are about; a later one replaces them.
+    unsigned generation = 0;
     std::unique_ptr<OpenedAhead> ahead;
     const void* owner = nullptr;
     QByteArray wanted;
@@ -160,7 +183,7 @@ bool AwaitWarmUp(std::chrono::milliseconds limit)
     return r.done.wait_for(held, limit, [&r] { return r.threads == 0; });
 }
 
-void WarmUpMediaEngine(const QString& medium)
+void WarmUpMediaEngine(const QString& medium, bool playAhead)
 {
     // Starting GStreamer, finding the outputs and the one-time costs of a
     // first open add up to tens of milliseconds. Done on a thread of their
@@ -169,29 +192,43 @@ void WarmUpMediaEngine(const QString& medium)
     // opened there and then, which also pays those one-time costs; the
     // device's first open of it takes it over.
     const QByteArray file = PathBytes(medium);
+    std::unique_ptr<OpenedAhead> unclaimed;
+    unsigned generation = 0;
     if (!file.isEmpty()) {
+        // A new head start: whatever an earlier one left unclaimed goes.
         HeadStart& h = headStart();
         const std::lock_guard<std::mutex> held(h.lock);
         h.file = file;
         h.opening = true;
+        generation = ++h.generation;
+        h.claimed = false;
+        h.owner = nullptr;
+        h.handler = nullptr;
+        unclaimed = std::move(h.ahead);
     }
+    disposeOf(std::move(unclaimed));
     {
         const std::lock_guard<std::mutex> held(running().lock);
         ++running().threads;
     }
-    std::thread([file] {
+    std::thread([file, playAhead, generation] {
         InitGStreamer();
         if (file.isEmpty()) {
             prerollSilence();
         } else {
-            std::unique_ptr<OpenedAhead> ahead = openAhead(file);
+            std::unique_ptr<OpenedAhead> ahead = openAhead(file, playAhead);
             HeadStart& h = headStart();
-            const std::lock_guard<std::mutex> held(h.lock);
-            h.ahead = std::move(ahead);
-            h.opening = false;
-            // Someone waits, or will claim it later (and then is told at once).
-            if (h.claimed)
-                deliverSoon();
+            std::unique_lock<std::mutex> held(h.lock);
+            if (h.generation != generation) {
+                held.unlock();
+                disposeOf(std::move(ahead));
+            } else {
+                h.ahead = std::move(ahead);
+                h.opening = false;
+                // Someone waits, or will claim it later (and then is told at once).
+                if (h.claimed)
+                    deliverSoon();
+            }
         }
         ProbeOutputs();
         Running& r = running();

@@ -16,6 +16,8 @@ struct OpenedAhead {
     std::unique_ptr<Pipeline> pipe;
     GstClockTime length = 0;
     GstClockTime start = 0;
+    // Already playing: the program asked for it to be played at once.
+    bool playing = false;
     // What its tags told while it was being opened.
     MediaTags tags;
 };

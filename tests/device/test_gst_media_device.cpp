@@ -601,3 +601,80 @@ INSTANTIATE_TEST_SUITE_P(
                       // Pictures need the device's own video set-up.
                       AheadCase{"MediumWithPictures", "Avi", "Avi", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A medium of the common audio formats that the program is started with
+// starts playing ahead of the window; the device takes it over as it is, or
+// as what was asked for meanwhile wants it.
+
+struct PlayAheadCase {
+    const char* name;
+    const char* medium;
+    bool play; // play follows the open, as the player does
+    bool muted;
+    friend void PrintTo(const PlayAheadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PlayedAhead : public DeviceTest, public ::testing::WithParamInterface<PlayAheadCase> {};
+
+TEST_P(PlayedAhead, TheDeviceTakesItOverAsAsked)
+{
+    const Medium& m = medium(GetParam().medium);
+    zelvora::platform::WarmUpMediaEngine(m.file, true);
+    GstMediaDevice dev;
+    dev.setMuted(GetParam().muted);
+    dev.open(m.file);
+    if (GetParam().play)
+        dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.state() != State::Opening; }));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_NEAR(dev.length(), m.lengthMs, m.toleranceMs);
+    EXPECT_EQ(dev.engineMuted(), GetParam().muted);
+    if (GetParam().play) {
+        EXPECT_EQ(dev.state(), State::Playing);
+        EXPECT_TRUE(waitFor([&] { return dev.position() >= 300; })) << "plays on";
+    } else {
+        // Held at the beginning, not running on unseen.
+        EXPECT_EQ(dev.state(), State::Stopped);
+        QTest::qWait(600);
+        EXPECT_EQ(dev.position(), 0);
+        dev.play();
+        EXPECT_LT(dev.position(), 400) << "it went on playing unseen";
+        EXPECT_TRUE(waitFor([&] { return dev.position() >= 300; })) << "plays when asked";
+    }
+    dev.pause();
+    const qint32 held = dev.position();
+    QTest::qWait(200);
+    EXPECT_EQ(dev.position(), held);
+    dev.stop();
+    EXPECT_EQ(dev.position(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlayedAhead,
+                         ::testing::Values(PlayAheadCase{"Mp3", "Mp3", true, false},
+                                           PlayAheadCase{"Wav", "Wav", true, false},
+                                           PlayAheadCase{"Mp3WithoutHeader", "Mp3NoHeader", true, false},
+                                           PlayAheadCase{"Muted", "Mp3", true, true},
+                                           PlayAheadCase{"OpenedWithoutPlay", "Wav", false, false},
+                                           // Not a common audio format: opened, and played by the device.
+                                           PlayAheadCase{"Midi", "Mid", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, WhatLooksLikeAnMp3ButIsNotFailsAsAnyBrokenMedium)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("noise.mp3"));
+    QByteArray bytes("\xFF\xFB\x90\x00", 4);
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i)
+        bytes += char(random());
+    writeFile(file, bytes);
+    zelvora::platform::WarmUpMediaEngine(file, true);
+    GstMediaDevice dev;
+    QSignalSpy failed(&dev, &GstMediaDevice::failed);
+    dev.open(file);
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.state() != State::Opening; }));
+    EXPECT_FALSE(dev.isOpen());
+    EXPECT_EQ(failed.count(), 1);
+}
