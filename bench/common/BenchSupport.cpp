@@ -145,15 +145,30 @@ QProcessEnvironment playerEnvironment(const QString& display, const QString& pul
     return env;
 }
 
-QString makeToneMp3(const QString& path, int seconds)
+namespace {
+
+// A 440 Hz tone of `seconds`, 44.1 kHz stereo, through `encoder` (a pipeline
+// tail ending in a filesink named "out") into `path`.
+QString makeTone(const QString& path, int seconds, const char* encoder)
 {
     const QString description =
         QStringLiteral("audiotestsrc wave=sine freq=440 num-buffers=%1 samplesperbuffer=2048 "
-                       "! audioconvert ! audio/x-raw,rate=44100,channels=2 "
-                       "! lamemp3enc target=bitrate bitrate=128 cbr=true ! xingmux "
-                       "! filesink name=out")
-            .arg(seconds * 44100 / 2048 + 1);
+                       "! audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! %2")
+            .arg(seconds * 44100 / 2048 + 1)
+            .arg(QLatin1StringView(encoder));
     return zelvora::testmedia::encode(description.toUtf8().constData(), path);
+}
+
+} // namespace
+
+QString makeToneMp3(const QString& path, int seconds)
+{
+    return makeTone(path, seconds, "lamemp3enc target=bitrate bitrate=128 cbr=true ! xingmux ! filesink name=out");
+}
+
+QString makeToneWav(const QString& path, int seconds)
+{
+    return makeTone(path, seconds, "wavenc ! filesink name=out");
 }
 
 std::optional<double> procKiB(const QString& path, const char* key)

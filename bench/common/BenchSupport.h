@@ -99,6 +99,8 @@ QProcessEnvironment playerEnvironment(const QString& display, const QString& pul
 // stereo mp3 at a constant 128 kbit/s. Returns an error text, empty on
 // success.
 QString makeToneMp3(const QString& path, int seconds);
+// The same tone as a 16-bit 44.1 kHz stereo wav.
+QString makeToneWav(const QString& path, int seconds);
 
 // For QProcess::setChildProcessModifier: the child leads a process group of
 // its own, so that whatever it starts can be ended with it, and dies with us

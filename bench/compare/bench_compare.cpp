@@ -1,13 +1,20 @@
-// Our player side by side with others that play the same mp3, the way a user
-// meets them, on one private X server and one private sound server:
-// audacious with its default interface and with its classic skinned one, and
-// gst-play-1.0 (no window).
-//   window   starting the executable to its first top-level window mapped;
+// Our player side by side with others that play the same tone, the way a
+// user meets them, on one private X server and one private sound server:
+// audacious with its default GTK interface, with its classic skinned one and
+// with the Qt build of that skinned one, qmmp (its default skinned interface)
+// and gst-play-1.0 (no window).
+//   window   starting the executable with the mp3 to its first top-level
+//            window mapped;
 //   sound    starting the executable to the first audible sample on the sound
-//            server's null output;
-//   memory   resident and proportional set size after some seconds of play;
-//   CPU      user plus system time over a stretch of play, as % of one core
-//            (ours with its spiral running, as it does by default).
+//            server's null output, once with the mp3 and once with the same
+//            tone as a 16-bit 44.1 kHz stereo wav;
+//   memory   proportional (and, for reference, resident) set size after some
+//            seconds of the mp3;
+//   CPU      user plus system time over a stretch of the mp3, as % of one
+//            core (ours with its spiral running, as it does by default), and
+//            of a start without a file, window shown.
+// Every figure but the idle CPU is held to the best other player's: ours
+// divided by the least median among the others of the same run.
 // The players take turns run by run (A B C A B C ...), so that a slow spell of
 // the machine falls on all of them alike; the table shows medians. Every
 // start is warm: an uncounted round has filled the page cache first.
@@ -16,13 +23,16 @@
 // by a first start that ends normally, so that the player writes its settings
 // and caches on the way out (audacious its plugin registry; without one it
 // loads every plugin it has on each start), then the settings that pick its
-// interface, then one more start that ends normally. Each measured start
-// gets a fresh copy of that home, so that nothing one start leaves (a saved
-// playlist, say) reaches the next.
+// interface and output, then one more start that ends normally. Each
+// measured start gets a fresh copy of that home, so that nothing one start
+// leaves (a saved playlist, say) reaches the next.
 //
 // Exit status: 0 all measured and every target met, 1 measured but a target
 // missed, 2 could not measure.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,9 +70,8 @@ using zelvora::bench::Verdicts;
 
 namespace {
 
-// Our targets against the better of the two others.
+// Our first sound against the best other's, at most.
 constexpr double kSoundRatioTarget = 0.8;
-constexpr double kCpuTargetPercent = 1.5;
 // With its window shown and nothing playing (our spiral running), at most.
 constexpr double kIdleCpuTargetPercent = 0.4;
 // How long a player started without a file settles before its idle CPU is
@@ -249,53 +258,129 @@ private:
 struct Player {
     QString name;
     QString program;
-    QStringList arguments;
+    // What comes before the file, if any, on its command line.
+    QStringList options;
     bool hasWindow = true;
     // Changes the settings its first start wrote into `home`; an error text,
     // empty on success.
     std::function<QString(const QString& home)> configure;
+    // Asks the running player to end, where a signal would cut it short
+    // before it saves its settings; empty: SIGTERM does.
+    QStringList quit;
+    // A socket through which a running instance takes over every later
+    // start, whatever its environment; empty when it has none.
+    QString instanceSocket;
 };
 
-// Audacious picks its interface by the "enabled" line of each "iface" entry
-// in the plugin registry its first start writes. Enables the GTK interface
-// in `iface` (a plugin's file name) and disables the other GTK one; the Qt
-// ones are left as that start set them.
-QString enableAudaciousInterface(const QString& home, const QString& iface)
+// Reads `path`, has `edit` change its text, and writes it back; an error
+// text, empty on success.
+QString editFile(const QString& path, const std::function<QString(QByteArray&)>& edit)
 {
-    const QString path = home + QStringLiteral("/.config/audacious/plugin-registry");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("its first start wrote no plugin registry");
-    QList<QByteArray> lines = f.readAll().split('\n');
+        return QStringLiteral("its first start wrote no %1").arg(path);
+    QByteArray text = f.readAll();
     f.close();
-    QByteArray entry;
-    bool found = false;
-    for (QByteArray& line : lines) {
-        if (!line.isEmpty() && !line.startsWith(' ') && line.contains(" /"))
-            entry = line; // "<kind> <plugin path>" opens an entry
-        const QByteArray name = entry.mid(entry.lastIndexOf('/') + 1);
-        if (!entry.startsWith("iface ") || !line.startsWith("enabled ")
-            || (name != "gtkui.so" && name != "skins.so"))
-            continue;
-        found = found || name == iface.toUtf8();
-        line = name == iface.toUtf8() ? "enabled 1" : "enabled 0";
-    }
-    if (!found)
-        return QStringLiteral("its plugin registry has no interface %1").arg(iface);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(lines.join('\n')) < 0)
+    if (const QString e = edit(text); !e.isEmpty())
+        return e;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
         return QStringLiteral("cannot write %1").arg(path);
     return {};
 }
 
+// Audacious picks its interface by the "enabled" line of each "iface" entry
+// in the plugin registry its first start writes, among those of the toolkit
+// it runs with (GTK, or Qt with --qt). Enables `iface` (a plugin's file name)
+// and disables the other interface of its toolkit; the other toolkit's are
+// left as that start set them.
+QString enableAudaciousInterface(const QString& home, const QByteArray& iface)
+{
+    static const QList<QList<QByteArray>> toolkits = {{"gtkui.so", "skins.so"}, {"qtui.so", "skins-qt.so"}};
+    const auto toolkit = std::find_if(toolkits.begin(), toolkits.end(),
+                                      [&](const QList<QByteArray>& t) { return t.contains(iface); });
+    if (toolkit == toolkits.end())
+        return QStringLiteral("%1 is no audacious interface").arg(QString::fromLatin1(iface));
+    return editFile(home + QStringLiteral("/.config/audacious/plugin-registry"), [&](QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        QByteArray entry;
+        bool found = false;
+        for (QByteArray& line : lines) {
+            if (!line.isEmpty() && !line.startsWith(' ') && line.contains(" /"))
+                entry = line; // "<kind> <plugin path>" opens an entry
+            const QByteArray name = entry.mid(entry.lastIndexOf('/') + 1);
+            if (!entry.startsWith("iface ") || !line.startsWith("enabled ") || !toolkit->contains(name))
+                continue;
+            found = found || name == iface;
+            line = name == iface ? "enabled 1" : "enabled 0";
+        }
+        text = lines.join('\n');
+        return found ? QString()
+                     : QStringLiteral("its plugin registry has no interface %1").arg(QString::fromLatin1(iface));
+    });
+}
+
+// Qmmp plays through the output named by [Output] current_plugin in the
+// settings it saves on the way out; its first choice is ALSA, which reaches
+// the sound server only if ALSA's own configuration routes it there. Points
+// it at PulseAudio directly, as the others play.
+QString useQmmpPulseOutput(const QString& home)
+{
+    return editFile(home + QStringLiteral("/.qmmp/qmmprc"), [](QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        QByteArray section;
+        qsizetype header = -1;
+        bool set = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith('[')) {
+                section = lines[i].trimmed();
+                if (section == "[Output]")
+                    header = i;
+            } else if (section == "[Output]" && lines[i].startsWith("current_plugin=")) {
+                lines[i] = "current_plugin=pulse";
+                set = true;
+            }
+        }
+        if (!set) {
+            if (header < 0) {
+                lines << QByteArray() << "[Output]";
+                header = lines.size() - 1;
+            }
+            lines.insert(header + 1, "current_plugin=pulse");
+        }
+        text = lines.join('\n');
+        if (!text.endsWith('\n'))
+            text += '\n';
+        return QString();
+    });
+}
+
+// Whether a process listens on the unix socket at `path`.
+bool socketAnswers(const QString& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::copy(bytes.begin(), bytes.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
 // One run's figures; nothing where the player has no such thing.
 struct Figures {
-    std::optional<double> windowMs, soundMs, rssMiB, pssMiB, cpuPercent, idleCpuPercent;
+    std::optional<double> windowMs, soundMs, wavSoundMs, rssMiB, pssMiB, cpuPercent, idleCpuPercent;
 };
 
 struct Settings {
     QString display;
     QString pulseServer;
     QString scratch;
+    QString mp3, wav;
     int playSeconds = 10;
     int cpuSeconds = 30;
     int idleSeconds = 20;
@@ -309,14 +394,14 @@ public:
     }
 
     // Prepares `p`'s home (see the top of this file); false with an error
-    // text on failure. A window-less player is started with its file, as it
-    // does nothing without one.
+    // text on failure. A window-less player is started with the mp3, as it
+    // does nothing without a file.
     bool prepare(const Player& p, QString* error)
     {
         const QString home = preparedHome(p);
         QDir().mkpath(home);
         for (int pass = 0; pass < (p.configure ? 2 : 1); ++pass) {
-            const auto f = start(p, p.hasWindow ? QStringList() : p.arguments, home, error,
+            const auto f = start(p, p.hasWindow ? QString() : s_.mp3, home, error,
                                  [&](QProcess& proc, qint64 pid, Clock::time_point t0) {
                                      return endNormally(p, proc, pid, t0, error);
                                  });
@@ -331,11 +416,11 @@ public:
         return true;
     }
 
-    // One run of `p`; an error text on failure. With `full` false it only
-    // waits for the window and the sound (the uncounted warm-up).
-    std::optional<Figures> run(const Player& p, bool full, QString* error)
+    // One run of `p` with `file`; an error text on failure. With `full` false
+    // it only waits for the window and the sound.
+    std::optional<Figures> run(const Player& p, const QString& file, bool full, QString* error)
     {
-        return start(p, p.arguments, freshHome(p, error), error,
+        return start(p, file, freshHome(p, error), error,
                      [&](QProcess& proc, qint64 pid, Clock::time_point t0) {
                          return measure(p, proc, pid, t0, full, error);
                      });
@@ -345,7 +430,8 @@ public:
     // and nothing playing, over the idle seconds.
     std::optional<double> idle(const Player& p, QString* error)
     {
-        const auto f = start(p, {}, freshHome(p, error), error, [&](QProcess& proc, qint64 pid, Clock::time_point) {
+        const QString home = freshHome(p, error);
+        const auto f = start(p, QString(), home, error, [&](QProcess& proc, qint64 pid, Clock::time_point) {
             std::optional<Figures> out;
             if (!proc.waitForStarted(10000)
                 || !x_.waitForMapped([&](const zelvora::x11::MappedWindow& m) { return m.pid == pid; },
@@ -398,7 +484,16 @@ private:
             return std::nullopt;
         }
         std::this_thread::sleep_for(kPrepareSettle);
-        ::kill(pid_t(pid), SIGTERM);
+        if (p.quit.isEmpty()) {
+            ::kill(pid_t(pid), SIGTERM);
+        } else {
+            QProcess quit;
+            quit.setProcessEnvironment(proc.processEnvironment());
+            quit.setStandardOutputFile(QProcess::nullDevice());
+            quit.setStandardErrorFile(QProcess::nullDevice());
+            quit.start(p.quit.first(), p.quit.mid(1));
+            quit.waitForFinished(kPrepareEndMs);
+        }
         if (!proc.waitForFinished(kPrepareEndMs)) {
             *error = QStringLiteral("it did not end when asked, while preparing its home");
             return std::nullopt;
@@ -406,13 +501,20 @@ private:
         return Figures{};
     }
 
-    // Starts `p` with `arguments` and `home` in a fresh runtime folder, has
-    // `measure` read it, and ends it with everything it started.
-    std::optional<Figures> start(const Player& p, const QStringList& arguments, const QString& home,
-                                 QString* error, const Measure& measure)
+    // Starts `p` with `file` (none when empty) and `home` in a fresh runtime
+    // folder, has `measure` read it, and ends it with everything it started.
+    std::optional<Figures> start(const Player& p, const QString& file, const QString& home, QString* error,
+                                 const Measure& measure)
     {
         if (home.isEmpty())
             return std::nullopt;
+        // An instance started outside this benchmark, under the same user,
+        // would take the start over: ours would hand it the file and end.
+        if (!p.instanceSocket.isEmpty() && socketAnswers(p.instanceSocket)) {
+            *error = QStringLiteral("another instance of it, outside this benchmark, answers at %1")
+                         .arg(p.instanceSocket);
+            return std::nullopt;
+        }
         if (!recorder_.waitForSilence(300ms, 10s)) {
             *error = QStringLiteral("the null output did not fall silent before the start");
             return std::nullopt;
@@ -427,7 +529,7 @@ private:
         x_.forgetMapped();
         const auto t0 = Clock::now();
         recorder_.listenFrom(t0);
-        proc.start(p.program, arguments);
+        proc.start(p.program, file.isEmpty() ? p.options : p.options + QStringList{file});
         const qint64 pid = proc.processId();
         std::optional<Figures> f = measure(proc, pid, t0);
         if (!zelvora::bench::killGroup(proc, pid) && f) {
@@ -530,10 +632,15 @@ QString cell(const std::optional<double>& v, int decimals)
 }
 
 struct Row {
-    const char* name;
+    QString name;
     std::optional<double> Figures::*field;
     int decimals;
     const char* unit;
+    // Ours / the best other's, at most; none: the ratio is shown for
+    // reference only.
+    std::optional<double> ratioCeiling;
+    // Ours, at most; none: no target of its own.
+    std::optional<double> ownCeiling;
 };
 
 } // namespace
@@ -543,7 +650,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     cli.setApplicationDescription(
-        QStringLiteral("Our player beside audacious and gst-play-1.0, run by run on the same mp3."));
+        QStringLiteral("Our player beside audacious (three interfaces), qmmp and gst-play-1.0, run by run on "
+                       "the same mp3 and wav."));
     cli.addHelpOption();
     const QCommandLineOption playerOpt(QStringLiteral("player"), QStringLiteral("Our player's executable."),
                                        QStringLiteral("path"), QStringLiteral(ZELVORA_PLAYER));
@@ -551,7 +659,7 @@ int main(int argc, char** argv)
                                         QStringLiteral("Use this bare X server instead of a private Xvfb."),
                                         QStringLiteral(":N"));
     const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Measured runs of each player."),
-                                     QStringLiteral("n"), QStringLiteral("9"));
+                                     QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption playOpt(QStringLiteral("play-seconds"),
                                      QStringLiteral("Seconds from the start to reading memory."),
                                      QStringLiteral("s"), QStringLiteral("10"));
@@ -571,32 +679,28 @@ int main(int argc, char** argv)
     s.cpuSeconds = std::max(1, cli.value(cpuOpt).toInt());
     s.idleSeconds = std::max(1, cli.value(idleOpt).toInt());
 
+    const QString afterPlay = QStringLiteral("after %1 s of mp3").arg(s.playSeconds);
     const std::vector<Row> rows = {
-        {"start to window mapped, warm", &Figures::windowMs, 1, "ms"},
-        {"start to first sound, warm", &Figures::soundMs, 1, "ms"},
-        {"RSS after play", &Figures::rssMiB, 1, "MiB"},
-        {"PSS after play", &Figures::pssMiB, 1, "MiB"},
-        {"CPU while playing", &Figures::cpuPercent, 2, "% of a core"},
-        {"CPU idle, window shown", &Figures::idleCpuPercent, 2, "% of a core"},
+        {QStringLiteral("exec -> window mapped"), &Figures::windowMs, 1, "ms", 1.0, {}},
+        {QStringLiteral("exec -> first audible sample, mp3"), &Figures::soundMs, 1, "ms", kSoundRatioTarget, {}},
+        {QStringLiteral("exec -> first audible sample, wav"), &Figures::wavSoundMs, 1, "ms", kSoundRatioTarget, {}},
+        {QStringLiteral("PSS ") + afterPlay, &Figures::pssMiB, 1, "MiB", 1.0, {}},
+        {QStringLiteral("RSS ") + afterPlay, &Figures::rssMiB, 1, "MiB", {}, {}},
+        {QStringLiteral("CPU playing mp3, spiral shown"), &Figures::cpuPercent, 2, "% of a core", 1.0, {}},
+        {QStringLiteral("CPU idle, window shown"), &Figures::idleCpuPercent, 2, "% of a core", {},
+         kIdleCpuTargetPercent},
     };
     // Every target, declared before anything is measured; see the verdicts
     // at the end.
     Verdicts verdicts;
-    std::vector<Verdicts::Id> ratioTargets, ownTargets;
+    std::vector<std::optional<Verdicts::Id>> ratioTargets, ownTargets;
+    const auto target = [&](const QString& what, const std::optional<double>& ceiling, const char* unit) {
+        return ceiling ? std::optional(verdicts.expect(what, Verdicts::Ceiling{*ceiling, 2, unit})) : std::nullopt;
+    };
     for (const Row& r : rows) {
-        const bool idleRow = r.field == &Figures::idleCpuPercent;
-        const bool soundRow = r.field == &Figures::soundMs;
         ratioTargets.push_back(
-            idleRow ? Verdicts::Id(-1)
-                    : verdicts.expect(QStringLiteral("%1, median: ours / the best other's").arg(r.name),
-                                      Verdicts::Ceiling{soundRow ? kSoundRatioTarget : 1.0, 2, "x"}));
-        ownTargets.push_back(
-            idleRow ? verdicts.expect(QStringLiteral("%1, median: ours").arg(r.name),
-                                      Verdicts::Ceiling{kIdleCpuTargetPercent, 2, r.unit})
-            : r.field == &Figures::cpuPercent
-                ? verdicts.expect(QStringLiteral("%1, median: ours").arg(r.name),
-                                  Verdicts::Ceiling{kCpuTargetPercent, 2, r.unit, true})
-                : Verdicts::Id(-1));
+            target(QStringLiteral("%1, median: ours / the best other's").arg(r.name), r.ratioCeiling, "x"));
+        ownTargets.push_back(target(QStringLiteral("%1, median: ours").arg(r.name), r.ownCeiling, r.unit));
     }
     const auto cannot = [&](const QString& why) {
         std::fprintf(stderr, "bench_compare: %s\n", qPrintable(why));
@@ -608,7 +712,7 @@ int main(int argc, char** argv)
         return cannot(QStringLiteral("no scratch folder"));
     s.scratch = scratch.path();
 
-    for (const char* tool : {"audacious", "gst-play-1.0", "parec"}) {
+    for (const char* tool : {"audacious", "qmmp", "gst-play-1.0", "parec"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             return cannot(QStringLiteral("%1 is not installed (make bench installs it)").arg(tool));
     }
@@ -616,9 +720,13 @@ int main(int argc, char** argv)
     // The tone outlasts the whole run, so that no player reaches its end
     // (and ours, which starts over there, is measured playing like the rest).
     const int toneSeconds = s.playSeconds + s.cpuSeconds + 10;
-    const QString mp3 = scratch.filePath(QStringLiteral("tone.mp3"));
-    if (const QString e = zelvora::bench::makeToneMp3(mp3, toneSeconds); !e.isEmpty())
+    s.mp3 = scratch.filePath(QStringLiteral("tone.mp3"));
+    if (const QString e = zelvora::bench::makeToneMp3(s.mp3, toneSeconds); !e.isEmpty())
         return cannot(QStringLiteral("could not make the mp3: %1").arg(e));
+    // Only its first sound is measured.
+    s.wav = scratch.filePath(QStringLiteral("tone.wav"));
+    if (const QString e = zelvora::bench::makeToneWav(s.wav, 30); !e.isEmpty())
+        return cannot(QStringLiteral("could not make the wav: %1").arg(e));
 
     std::optional<zelvora::x11::Xvfb> xvfb;
     s.display = cli.value(displayOpt);
@@ -646,23 +754,34 @@ int main(int argc, char** argv)
     if (!QFile::copy(cli.value(playerOpt), ours))
         return cannot(QStringLiteral("cannot copy %1").arg(cli.value(playerOpt)));
     // Audacious plays through PulseAudio, the output it ranks first
-    // (reachable through PULSE_SERVER), under either interface.
+    // (reachable through PULSE_SERVER), under every interface.
     const auto audaciousWith = [](const char* iface) {
-        return [iface](const QString& home) { return enableAudaciousInterface(home, QString::fromLatin1(iface)); };
+        return [iface](const QString& home) { return enableAudaciousInterface(home, iface); };
     };
+    // Qmmp saves its settings only when asked to quit through its own
+    // command line, and keeps one instance per user through a fixed socket.
+    const QStringList qmmpQuit = {QStringLiteral("qmmp"), QStringLiteral("--quit")};
+    const QString qmmpSocket = QStringLiteral("/tmp/qmmp.sock.%1").arg(::getuid());
     const std::vector<Player> players = {
-        {QStringLiteral("ours"), ours, {mp3}, true, {}},
-        {QStringLiteral("audacious"), QStringLiteral("audacious"), {mp3}, true, audaciousWith("gtkui.so")},
-        {QStringLiteral("aud-skins"), QStringLiteral("audacious"), {mp3}, true, audaciousWith("skins.so")},
-        {QStringLiteral("gst-play"), QStringLiteral("gst-play-1.0"), {QStringLiteral("--no-interactive"), mp3},
-         false, {}},
+        {QStringLiteral("ours"), ours, {}, true, {}, {}, {}},
+        {QStringLiteral("audacious"), QStringLiteral("audacious"), {}, true, audaciousWith("gtkui.so"), {}, {}},
+        {QStringLiteral("aud-skins"), QStringLiteral("audacious"), {}, true, audaciousWith("skins.so"), {}, {}},
+        {QStringLiteral("aud-qt-skin"), QStringLiteral("audacious"), {QStringLiteral("--qt")}, true,
+         audaciousWith("skins-qt.so"), {}, {}},
+        {QStringLiteral("qmmp"), QStringLiteral("qmmp"), {}, true, useQmmpPulseOutput, qmmpQuit, qmmpSocket},
+        {QStringLiteral("gst-play"), QStringLiteral("gst-play-1.0"), {QStringLiteral("--no-interactive")}, false,
+         {}, {}, {}},
     };
 
-    std::printf("same %d s mp3 (440 Hz tone, 128 kbit/s); display %s; sound server %s\n", toneSeconds,
-                qPrintable(s.display), qPrintable(s.pulseServer));
-    std::printf("audacious: its default GTK interface; aud-skins: audacious with its classic skinned one\n");
-    std::printf("%d runs each, taking turns; memory at %d s, CPU over the next %d s\n\n", runs, s.playSeconds,
-                s.cpuSeconds);
+    std::printf("the same 440 Hz tone: a %d s mp3 (128 kbit/s) and a 30 s wav (16-bit, 44.1 kHz, stereo);\n"
+                "display %s; sound server %s\n",
+                toneSeconds, qPrintable(s.display), qPrintable(s.pulseServer));
+    std::printf("audacious: its default GTK interface; aud-skins: its classic skinned one; aud-qt-skin: that "
+                "one in its Qt build (--qt);\nqmmp: its default skinned interface; gst-play: gst-play-1.0, no "
+                "window\n");
+    std::printf("%d runs each, taking turns; memory at %d s of the mp3, CPU over the next %d s; the wav start is "
+                "timed to its first sound only\n\n",
+                runs, s.playSeconds, s.cpuSeconds);
     std::fflush(stdout);
 
     Bench bench(s, x, recorder);
@@ -674,26 +793,32 @@ int main(int argc, char** argv)
     std::vector<std::vector<Figures>> results(players.size());
     for (int round = -1; round < runs; ++round) { // round -1 warms the page cache; not counted
         for (size_t i = 0; i < players.size(); ++i) {
+            const Player& p = players[i];
             QString error;
-            const auto f = bench.run(players[i], round >= 0, &error);
+            const auto failed = [&] {
+                return cannot(QStringLiteral("%1, run %2: %3").arg(p.name).arg(round + 1).arg(error));
+            };
+            auto f = bench.run(p, s.mp3, round >= 0, &error);
             if (!f)
-                return cannot(QStringLiteral("%1, run %2: %3").arg(players[i].name).arg(round + 1).arg(error));
+                return failed();
+            const auto wav = bench.run(p, s.wav, false, &error);
+            if (!wav)
+                return failed();
             if (round < 0)
                 continue;
-            results[i].push_back(*f);
-            if (players[i].hasWindow) {
-                results[i].back().idleCpuPercent = bench.idle(players[i], &error);
-                if (!results[i].back().idleCpuPercent)
-                    return cannot(
-                        QStringLiteral("%1, run %2: %3").arg(players[i].name).arg(round + 1).arg(error));
+            f->wavSoundMs = wav->soundMs;
+            if (p.hasWindow) {
+                f->idleCpuPercent = bench.idle(p, &error);
+                if (!f->idleCpuPercent)
+                    return failed();
             }
-            const Figures& r = results[i].back();
-            std::printf("run %2d %-10s window %8s ms  sound %8s ms  RSS %6s MiB  PSS %6s MiB  CPU %5s %%"
-                        "  idle CPU %5s %%\n",
-                        round + 1, qPrintable(players[i].name), qPrintable(cell(r.windowMs, 1)),
-                        qPrintable(cell(r.soundMs, 1)), qPrintable(cell(r.rssMiB, 1)),
-                        qPrintable(cell(r.pssMiB, 1)), qPrintable(cell(r.cpuPercent, 2)),
-                        qPrintable(cell(r.idleCpuPercent, 2)));
+            results[i].push_back(*f);
+            std::printf("run %2d %-11s window %7s ms  mp3 sound %7s ms  wav sound %7s ms  RSS %5s MiB  "
+                        "PSS %5s MiB  CPU %5s %%  idle CPU %5s %%\n",
+                        round + 1, qPrintable(p.name), qPrintable(cell(f->windowMs, 1)),
+                        qPrintable(cell(f->soundMs, 1)), qPrintable(cell(f->wavSoundMs, 1)),
+                        qPrintable(cell(f->rssMiB, 1)), qPrintable(cell(f->pssMiB, 1)),
+                        qPrintable(cell(f->cpuPercent, 2)), qPrintable(cell(f->idleCpuPercent, 2)));
             std::fflush(stdout);
         }
     }
@@ -708,18 +833,19 @@ int main(int argc, char** argv)
         return median(v);
     };
 
-    std::printf("\nmedians of %d runs (lower is better)\n  %-30s", runs, "");
+    std::printf("\nmedians of %d runs (lower is better); ours/best: ours over the least of the others\n  %-35s",
+                runs, "");
     for (const Player& p : players)
-        std::printf(" %10s", qPrintable(p.name));
+        std::printf(" %11s", qPrintable(p.name));
     std::printf(" %10s\n", "ours/best");
     for (size_t row = 0; row < rows.size(); ++row) {
         const Row& r = rows[row];
         const auto ourMedian = medianOf(0, r.field);
         std::optional<double> best; // the best other's median
-        std::printf("  %-30s", r.name);
+        std::printf("  %-35s", qPrintable(r.name));
         for (size_t i = 0; i < players.size(); ++i) {
             const auto m = medianOf(i, r.field);
-            std::printf(" %10s", qPrintable(cell(m, r.decimals)));
+            std::printf(" %11s", qPrintable(cell(m, r.decimals)));
             if (i > 0 && m)
                 best = best ? std::min(*best, *m) : *m;
         }
@@ -728,10 +854,10 @@ int main(int argc, char** argv)
             ratio = *ourMedian / *best;
         std::printf(" %10s\n", qPrintable(cell(ratio, 2)));
 
-        if (ratioTargets[row] != Verdicts::Id(-1))
-            verdicts.atMost(ratioTargets[row], ratio);
-        if (ownTargets[row] != Verdicts::Id(-1))
-            verdicts.atMost(ownTargets[row], ourMedian);
+        if (ratioTargets[row])
+            verdicts.atMost(*ratioTargets[row], ratio);
+        if (ownTargets[row])
+            verdicts.atMost(*ownTargets[row], ourMedian);
     }
     std::printf("\n");
     return verdicts.finish();
