@@ -36,8 +36,9 @@ struct Pipeline;
 class SparePipelines;
 class Worker;
 
-// The media device on top of GStreamer's playbin. It never waits for the
-// engine: what may wait (opening the file, state changes, seeks) runs on a
+// The media device on top of GStreamer's playbin (and of the short audio
+// chain of the medium opened ahead, which it takes over). It never waits for
+// the engine: what may wait (opening the file, state changes, seeks) runs on a
 // worker thread of the medium's own, and what the engine makes of it comes
 // back as news on the medium's bus, read on the event loop.
 class GstMediaDevice final : public MediaDevice {

@@ -176,7 +176,7 @@ Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
     gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(sink.get())));
     if (!gst_element_link(last.get(), sink.get()))
         return;
-    if (what.format == DirectAudio::Format::Mp3 && what.leadIn > 0) {
+    if (what.format == DirectAudio::Format::Mp3 && what.leadIn > 0 && what.rate > 0) {
         const GstRef<GstElement> parse(gst_bin_get_by_name(GST_BIN(made), "parse"));
         const GstRef<GstPad> out(parse ? gst_element_get_static_pad(parse.get(), "src") : nullptr);
         if (out)
