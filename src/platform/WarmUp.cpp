@@ -1,12 +1,8 @@
 #include "platform/WarmUp.h"
 
-#include <dlfcn.h>
-
 #include <condition_variable>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "base/FileNames.h"
 #include "platform/DirectAudio.h"
@@ -73,34 +69,13 @@ std::unique_ptr<OpenedAhead> openIn(std::unique_ptr<Pipeline> made, const QByteA
 // window toolkit. Everything else, and whatever the chain turns down after
 // all (a part of it missing, a file that only looked like the format), is
 // opened by the general player and waits for the device to play it.
-std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file, const DirectAudio& what, bool play)
+std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file, bool play)
 {
+    const DirectAudio what = SniffAudio(file);
     if (what.format != DirectAudio::Format::None)
         if (auto ahead = openIn(std::make_unique<Pipeline>(what, SinkChoice{}, false), file, play))
             return ahead;
     return openIn(std::make_unique<Pipeline>(SinkChoice{}, false), file, false);
-}
-
-// Loads the engine's plugins that `format`'s chain is made of, and the
-// libraries they bring, into the process on a thread of their own while the
-// engine reads its list of plugins, which takes as long. The engine then
-// finds them loaded already. A plugin that is not where the engine keeps
-// them here is simply not preloaded.
-void preloadPlugins(DirectAudio::Format format)
-{
-    if (format == DirectAudio::Format::None)
-        return;
-    const bool mp3 = format == DirectAudio::Format::Mp3;
-    std::vector<const char*> names = {"pulseaudio", "coreelements", "audioconvert", "audioresample"};
-    if (mp3)
-        names.insert(names.end(), {"id3demux", "audioparsers", "mpg123"});
-    else
-        names.push_back("wavparse");
-    for (const char* name : names) {
-        const std::string file = std::string(ZELVORA_GST_PLUGINS_DIR "/libgst") + name + ".so";
-        // Never closed: the engine keeps its plugins loaded for good.
-        dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    }
 }
 
 // The medium opened ahead and who waits for it. Never destroyed: the warm-up
@@ -199,22 +174,6 @@ Running& running()
     return *r;
 }
 
-// Runs `work` on a thread of its own that AwaitWarmUp waits for.
-void runCounted(std::function<void()> work)
-{
-    {
-        const std::lock_guard<std::mutex> held(running().lock);
-        ++running().threads;
-    }
-    std::thread([work = std::move(work)] {
-        work();
-        Running& r = running();
-        const std::lock_guard<std::mutex> held(r.lock);
-        --r.threads;
-        r.done.notify_all();
-    }).detach();
-}
-
 } // namespace
 
 bool AwaitWarmUp(std::chrono::milliseconds limit)
@@ -248,17 +207,16 @@ void WarmUpMediaEngine(const QString& medium, bool playAhead)
         unclaimed = std::move(h.ahead);
     }
     disposeOf(std::move(unclaimed));
-    runCounted([file, playAhead, generation] {
-        DirectAudio what;
-        if (!file.isEmpty()) {
-            what = SniffAudio(file);
-            runCounted([format = what.format] { preloadPlugins(format); });
-        }
+    {
+        const std::lock_guard<std::mutex> held(running().lock);
+        ++running().threads;
+    }
+    std::thread([file, playAhead, generation] {
         InitGStreamer();
         if (file.isEmpty()) {
             prerollSilence();
         } else {
-            std::unique_ptr<OpenedAhead> ahead = openAhead(file, what, playAhead);
+            std::unique_ptr<OpenedAhead> ahead = openAhead(file, playAhead);
             HeadStart& h = headStart();
             std::unique_lock<std::mutex> held(h.lock);
             if (h.generation != generation) {
@@ -273,7 +231,11 @@ void WarmUpMediaEngine(const QString& medium, bool playAhead)
             }
         }
         ProbeOutputs();
-    });
+        Running& r = running();
+        const std::lock_guard<std::mutex> held(r.lock);
+        --r.threads;
+        r.done.notify_all();
+    }).detach();
 }
 
 } // namespace zelvora::platform
