@@ -270,6 +270,9 @@ struct Player {
     // A socket through which a running instance takes over every later
     // start, whatever its environment; empty when it has none.
     QString instanceSocket;
+    // Another build of ours, shown beside for a before and after: not one
+    // of the others that ours is measured against.
+    bool baseline = false;
 };
 
 // Reads `path`, has `edit` change its text, and writes it back; an error
@@ -373,7 +376,7 @@ bool socketAnswers(const QString& path)
 
 // One run's figures; nothing where the player has no such thing.
 struct Figures {
-    std::optional<double> windowMs, soundMs, wavSoundMs, rssMiB, pssMiB, cpuPercent, idleCpuPercent;
+    std::optional<double> windowMs, soundMs, wavSoundMs, rssMiB, pssMiB, ussMiB, cpuPercent, idleCpuPercent;
 };
 
 struct Settings {
@@ -603,12 +606,15 @@ private:
         const QString rollup = QStringLiteral("/proc/%1/smaps_rollup").arg(pid);
         const auto rss = procKiB(rollup, "Rss");
         const auto pss = procKiB(rollup, "Pss");
-        if (!rss || !pss || proc.state() != QProcess::Running) {
+        const auto clean = procKiB(rollup, "Private_Clean");
+        const auto dirty = procKiB(rollup, "Private_Dirty");
+        if (!rss || !pss || !clean || !dirty || proc.state() != QProcess::Running) {
             *error = QStringLiteral("it ended before its memory could be read");
             return std::nullopt;
         }
         f.rssMiB = *rss / 1024;
         f.pssMiB = *pss / 1024;
+        f.ussMiB = (*clean + *dirty) / 1024;
 
         f.cpuPercent = cpuOver(proc, pid, s_.cpuSeconds, error);
         if (!f.cpuPercent)
@@ -670,7 +676,11 @@ int main(int argc, char** argv)
                                      QStringLiteral("Seconds over which the CPU of a player started without a "
                                                     "file, its window shown, is measured."),
                                      QStringLiteral("s"), QStringLiteral("20"));
-    cli.addOptions({playerOpt, displayOpt, runsOpt, playOpt, cpuOpt, idleOpt});
+    const QCommandLineOption baselineOpt(QStringLiteral("baseline"),
+                                         QStringLiteral("Another build of our player, measured beside ours "
+                                                        "(before and after a change) but not as one of the others."),
+                                         QStringLiteral("path"));
+    cli.addOptions({playerOpt, displayOpt, runsOpt, playOpt, cpuOpt, idleOpt, baselineOpt});
     cli.process(app);
 
     Settings s;
@@ -686,6 +696,9 @@ int main(int argc, char** argv)
         {QStringLiteral("exec -> first audible sample, wav"), &Figures::wavSoundMs, 1, "ms", kSoundRatioTarget, {}},
         {QStringLiteral("PSS ") + afterPlay, &Figures::pssMiB, 1, "MiB", 1.0, {}},
         {QStringLiteral("RSS ") + afterPlay, &Figures::rssMiB, 1, "MiB", {}, {}},
+        // What is the player's alone: PSS also depends on who else maps the
+        // same libraries at the time.
+        {QStringLiteral("USS ") + afterPlay, &Figures::ussMiB, 1, "MiB", {}, {}},
         {QStringLiteral("CPU playing mp3, spiral shown"), &Figures::cpuPercent, 2, "% of a core", 1.0, {}},
         {QStringLiteral("CPU idle, window shown"), &Figures::idleCpuPercent, 2, "% of a core", {},
          kIdleCpuTargetPercent},
@@ -762,7 +775,7 @@ int main(int argc, char** argv)
     // command line, and keeps one instance per user through a fixed socket.
     const QStringList qmmpQuit = {QStringLiteral("qmmp"), QStringLiteral("--quit")};
     const QString qmmpSocket = QStringLiteral("/tmp/qmmp.sock.%1").arg(::getuid());
-    const std::vector<Player> players = {
+    std::vector<Player> players = {
         {QStringLiteral("ours"), ours, {}, true, {}, {}, {}},
         {QStringLiteral("audacious"), QStringLiteral("audacious"), {}, true, audaciousWith("gtkui.so"), {}, {}},
         {QStringLiteral("aud-skins"), QStringLiteral("audacious"), {}, true, audaciousWith("skins.so"), {}, {}},
@@ -772,6 +785,15 @@ int main(int argc, char** argv)
         {QStringLiteral("gst-play"), QStringLiteral("gst-play-1.0"), {QStringLiteral("--no-interactive")}, false,
          {}, {}, {}},
     };
+
+    if (cli.isSet(baselineOpt)) {
+        const QString folder = scratch.filePath(QStringLiteral("baseline"));
+        QDir().mkpath(folder);
+        const QString before = folder + QStringLiteral("/zelvora-player");
+        if (!QFile::copy(cli.value(baselineOpt), before))
+            return cannot(QStringLiteral("cannot copy %1").arg(cli.value(baselineOpt)));
+        players.insert(players.begin() + 1, {QStringLiteral("ours-before"), before, {}, true, {}, {}, {}, true});
+    }
 
     std::printf("the same 440 Hz tone: a %d s mp3 (128 kbit/s) and a 30 s wav (16-bit, 44.1 kHz, stereo);\n"
                 "display %s; sound server %s\n",
@@ -814,10 +836,10 @@ int main(int argc, char** argv)
             }
             results[i].push_back(*f);
             std::printf("run %2d %-11s window %7s ms  mp3 sound %7s ms  wav sound %7s ms  RSS %5s MiB  "
-                        "PSS %5s MiB  CPU %5s %%  idle CPU %5s %%\n",
+                        "PSS %5s MiB  USS %5s MiB  CPU %5s %%  idle CPU %5s %%\n",
                         round + 1, qPrintable(p.name), qPrintable(cell(f->windowMs, 1)),
                         qPrintable(cell(f->soundMs, 1)), qPrintable(cell(f->wavSoundMs, 1)),
-                        qPrintable(cell(f->rssMiB, 1)), qPrintable(cell(f->pssMiB, 1)),
+                        qPrintable(cell(f->rssMiB, 1)), qPrintable(cell(f->pssMiB, 1)), qPrintable(cell(f->ussMiB, 1)),
                         qPrintable(cell(f->cpuPercent, 2)), qPrintable(cell(f->idleCpuPercent, 2)));
             std::fflush(stdout);
         }
@@ -846,7 +868,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < players.size(); ++i) {
             const auto m = medianOf(i, r.field);
             std::printf(" %11s", qPrintable(cell(m, r.decimals)));
-            if (i > 0 && m)
+            if (i > 0 && !players[i].baseline && m)
                 best = best ? std::min(*best, *m) : *m;
         }
         std::optional<double> ratio;
