@@ -505,15 +505,21 @@ void Form1::showNowPlaying(const QString& fileName)
     lblFilename_->adjustSize();
 }
 
+// Twenty ticks a second bring the same whole seconds, which show the same
+// caption and line; only a tick that moved one of them redraws anything.
 void Form1::showStatus(qint32 lengthSecs, qint32 positionSecs)
 {
+    const std::pair status(lengthSecs, positionSecs);
+    if (shownStatus_ == status)
+        return;
+    shownStatus_ = status;
     showRemainingTime(RemainingTimeCaption(lengthSecs, positionSecs));
     drawProgress(lengthSecs, positionSecs);
 }
 
 // The label sizes itself to its caption, so that "12.34" shows whole. A
-// tick that finds the same time (paused, stopped, nothing open) changes
-// nothing on screen.
+// caption that stays the same (as another length and position may give)
+// changes nothing on screen.
 void Form1::showRemainingTime(const QString& caption)
 {
     if (caption == label10_->text())

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QPixmap>
 
@@ -185,6 +186,9 @@ private:
     RaySpiral spiral_;
     bool squaresRunning_ = false;
     bool minimised_ = false;
+    // The length and position the remaining time and the progress line
+    // show, in whole seconds; none before the first status.
+    std::optional<std::pair<qint32, qint32>> shownStatus_;
 };
 
 // The filters of the open-file dialog, in order, and the one shown first.
