@@ -591,11 +591,7 @@ qint32 GstMediaDevice::position() const
     // Held (paused, stopped, just opened): it stays where it was held.
     if (!playing())
         return toMs(lastPosition_);
-    // A position query is answered by the sinks from the clock: it never
-    // waits for the stream.
-    gint64 pos = 0;
-    if (gst_element_query_position(pipe_->top.get(), GST_FORMAT_TIME, &pos) && pos >= 0) {
-        const auto abs = static_cast<GstClockTime>(pos);
+    if (GstClockTime abs = 0; pipe_->queryPosition(&abs)) {
         const GstClockTime at = abs > start_ ? abs - start_ : 0;
         // A demuxer that is about to end too soon (see endedTooSoon) already
         // reports the end as the position; that is not shown.

@@ -156,14 +156,14 @@ Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
         return;
     GstRef<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(made)));
     GstRef<GstElement> last(gst_bin_get_by_name(GST_BIN(made), "last"));
-    GstRef<GstElement> sink = MakeAudioSink(sinks.audio);
-    if (error || !last || !sink)
+    GstRef<GstElement> out = MakeAudioSink(sinks.audio);
+    if (error || !last || !out)
         return;
     // A sink that mutes its stream itself lets the sound server mute it, as
     // the general player does; otherwise a volume element mutes.
     GstRef<GstElement> mutes;
-    if (hasMute(sink.get())) {
-        mutes.reset(GST_ELEMENT(gst_object_ref(sink.get())));
+    if (hasMute(out.get())) {
+        mutes.reset(GST_ELEMENT(gst_object_ref(out.get())));
     } else if (GstElement* volume = gst_element_factory_make("volume", nullptr)) {
         mutes.reset(GST_ELEMENT(gst_object_ref_sink(volume)));
         gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(volume)));
@@ -173,8 +173,8 @@ Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
     } else {
         return;
     }
-    gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(sink.get())));
-    if (!gst_element_link(last.get(), sink.get()))
+    gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(out.get())));
+    if (!gst_element_link(last.get(), out.get()))
         return;
     if (what.format == DirectAudio::Format::Mp3 && what.leadIn > 0 && what.rate > 0) {
         const GstRef<GstElement> parse(gst_bin_get_by_name(GST_BIN(made), "parse"));
@@ -186,6 +186,7 @@ Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
     }
     top = std::move(pipeline);
     muter = std::move(mutes);
+    sink = std::move(out);
     setMuted(muted);
     bus.reset(gst_element_get_bus(top.get()));
     gst_bus_set_sync_handler(bus.get(), KeepNews, nullptr, nullptr);
@@ -276,6 +277,17 @@ GstClockTime Pipeline::queryDuration() const
     if (gst_element_query_duration(top.get(), GST_FORMAT_TIME, &d) && d > 0)
         return static_cast<GstClockTime>(d);
     return 0;
+}
+
+bool Pipeline::queryPosition(GstClockTime* at) const
+{
+    // The chain's one sink answers at once; a bin asks every sink it has,
+    // twenty times a second while the status is shown.
+    gint64 pos = 0;
+    if (!gst_element_query_position(sink ? sink.get() : top.get(), GST_FORMAT_TIME, &pos) || pos < 0)
+        return false;
+    *at = static_cast<GstClockTime>(pos);
+    return true;
 }
 
 GstClockTime Pipeline::measureLength() const

@@ -65,6 +65,9 @@ struct Pipeline {
     GstClockTime measureLength() const;
     // What the engine reports as the length now; 0 while unknown.
     GstClockTime queryDuration() const;
+    // Where the medium is on the engine's timeline; false when it cannot
+    // tell. Answered from the clock, so it never waits for the stream.
+    bool queryPosition(GstClockTime* at) const;
     // Where the engine's timeline starts for this medium (MPEG program
     // streams open about 0.47 s into it).
     GstClockTime queryStart() const;
@@ -85,6 +88,8 @@ struct Pipeline {
     // What mutes the chain: its sink, when the sink can mute its stream,
     // else a volume element; null in a playbin.
     GstRef<GstElement> muter;
+    // The chain's sink; null in a playbin.
+    GstRef<GstElement> sink;
 };
 
 // A medium that has not prerolled by then is treated as broken. Bad files fail
