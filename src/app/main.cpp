@@ -7,7 +7,6 @@
 #include "app/Program.h"
 #include "base/CommandLine.h"
 #include "platform/GstMediaDevice.h"
-#include "platform/InstanceLock.h"
 #include "platform/Process.h"
 #include "platform/TerminationSignals.h"
 
@@ -22,14 +21,13 @@ int main(int argc, char** argv)
         // Read before Qt takes out its own options; should one be there, the
         // guess names no medium the player opens, and costs only the head
         // start. The medium may start playing ahead of the window only when
-        // the guess is sure (no options) and this is the only copy running: a
-        // second copy plays nothing.
+        // the guess is sure (no options); the engine makes sure as well that
+        // this is the only copy running, for a second copy plays nothing.
         const QStringList args = zelvora::CommandLineArguments(argc, argv);
         const bool sure = std::none_of(args.begin(), args.end(),
                                        [](const QString& a) { return a.startsWith(u'-'); });
         zelvora::platform::WarmUpMediaEngine(
-            zelvora::MediaPathFromCommandLine(zelvora::CommandLineText(args)),
-            sure && !zelvora::platform::AnotherInstanceRunning());
+            zelvora::MediaPathFromCommandLine(zelvora::CommandLineText(args)), sure);
     }
     QApplication app(argc, argv);
     zelvora::InstallDesktopServices();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <mutex>
+
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -27,6 +29,9 @@ bool AnotherInstanceRunning()
     // one, the temporary folder, with the user's id in the name. QLockFile
     // records our pid and treats a lock whose process is gone as stale; the
     // age rule is off because a player legitimately holds its lock for days.
+    // Asked on the engine's warm-up thread as well as on the window's.
+    static std::mutex asking;
+    const std::lock_guard<std::mutex> held(asking);
     static QLockFile lock(lockPath());
     if (lock.isLocked())
         return false;

@@ -7,6 +7,7 @@
 #include "base/FileNames.h"
 #include "platform/DirectAudio.h"
 #include "platform/GstMediaDevice.h"
+#include "platform/InstanceLock.h"
 
 namespace zelvora::platform {
 
@@ -43,6 +44,9 @@ std::unique_ptr<OpenedAhead> openIn(std::unique_ptr<Pipeline> made, const QByteA
     auto ahead = std::make_unique<OpenedAhead>();
     ahead->pipe = std::move(made);
     Pipeline& pipe = *ahead->pipe;
+    // A second copy of the program plays nothing: it only tells the user
+    // that the first one runs, and ends.
+    play = play && !AnotherInstanceRunning();
     const GstState target = play ? GST_STATE_PLAYING : GST_STATE_PAUSED;
     if (!pipe.valid() || !pipe.setFile(file)
         || gst_element_set_state(pipe.top.get(), target) == GST_STATE_CHANGE_FAILURE

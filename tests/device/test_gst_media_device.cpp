@@ -615,7 +615,20 @@ struct PlayAheadCase {
     friend void PrintTo(const PlayAheadCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class PlayedAhead : public DeviceTest, public ::testing::WithParamInterface<PlayAheadCase> {};
+class PlayingAhead : public DeviceTest {
+protected:
+    // Playing ahead takes the one-copy lock, which lives in the runtime
+    // folder: a folder of the test's own keeps it from any player that runs
+    // beside the tests.
+    static void SetUpTestSuite()
+    {
+        DeviceTest::SetUpTestSuite();
+        static QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+};
+
+class PlayedAhead : public PlayingAhead, public ::testing::WithParamInterface<PlayAheadCase> {};
 
 TEST_P(PlayedAhead, TheDeviceTakesItOverAsAsked)
 {
@@ -660,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(, PlayedAhead,
                                            PlayAheadCase{"Midi", "Mid", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DeviceTest, WhatLooksLikeAnMp3ButIsNotFailsAsAnyBrokenMedium)
+TEST_F(PlayingAhead, WhatLooksLikeAnMp3ButIsNotFailsAsAnyBrokenMedium)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("noise.mp3"));
