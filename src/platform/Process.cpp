@@ -2,7 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -15,8 +23,70 @@
 
 namespace zelvora::platform {
 
+namespace {
+
+// glibc gives each thread that allocates its own pool; the media engine's
+// threads would each keep one, mostly empty, for the whole run. The program
+// allocates little once playing, so one pool costs it nothing in speed.
+void ShareOneAllocatorPool()
+{
+#ifdef __GLIBC__
+    if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")
+        || qgetenv("GLIBC_TUNABLES").contains("arena_max"))
+        return;
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+bool IsFontFile(std::string_view path)
+{
+    for (const std::string_view suffix : {".ttf", ".ttc", ".otf", ".otc"}) {
+        if (path.size() > suffix.size()
+            && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The font engine maps whole font files and reads them where a glyph lies.
+// Each page read maps its neighbours too, so the few dozen glyphs of the
+// captions hold megabytes of a large Chinese font in the process. Only
+// mappings nobody may write to are let go: their pages are the file's own.
+void ReleaseFontFilePages()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        // start-end perms offset device inode path
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char perms[5] = {};
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3
+            || pathAt <= 0)
+            continue;
+        const std::string_view access(perms);
+        if (access.find('w') != std::string_view::npos || access.find('x') != std::string_view::npos)
+            continue;
+        if (IsFontFile(std::string_view(line).substr(static_cast<std::size_t>(pathAt))))
+            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    }
+}
+
+} // namespace
+
+void ReleaseStartUpMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    ReleaseFontFilePages();
+}
+
 void PrepareEnvironment()
 {
+    ShareOneAllocatorPool();
+
     // The windows are small and the effects repaint a few small areas many
     // times a second. Through shared memory every repaint waits for the X
     // server to finish the one before; sending the pixels down the socket

@@ -4,8 +4,14 @@ namespace zelvora::platform {
 
 // Before the application object exists: choose the X11 platform under a
 // Wayland session, since the player places its borderless windows itself,
-// and have Qt send repaints to the X server without shared memory.
+// have Qt send repaints to the X server without shared memory, and keep the
+// memory allocator from giving every thread a pool of its own.
 void PrepareEnvironment();
+
+// Once start-up has settled: gives back to the system the memory start-up
+// freed, and the font file pages the first texts read (their glyphs are kept
+// drawn by then, and a page read again comes back from the file).
+void ReleaseStartUpMemory();
 
 // Ends the process at once with `code`: no window closes, nothing unwinds.
 [[noreturn]] void EndProcessNow(int code);
