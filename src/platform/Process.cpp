@@ -38,39 +38,49 @@ void ShareOneAllocatorPool()
 #endif
 }
 
-bool IsFontFile(std::string_view path)
-{
-    for (const std::string_view suffix : {".ttf", ".ttc", ".otf", ".otc"}) {
-        if (path.size() > suffix.size()
-            && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return true;
-    }
-    return false;
-}
+struct FileMapping {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    bool readOnly = false;
+    bool fromFile = false;
+    bool copiedOnWrite = false;
+};
 
-// The font engine maps whole font files and reads them where a glyph lies.
-// Each page read maps its neighbours too, so the few dozen glyphs of the
-// captions hold megabytes of a large Chinese font in the process. Only
-// mappings nobody may write to are let go: their pages are the file's own.
-void ReleaseFontFilePages()
+// Start-up reads far more of the libraries and fonts than playing does: each
+// page read maps its neighbours too, and the few dozen glyphs of the captions
+// alone hold megabytes of a large Chinese font. Pages still needed come back
+// from the page cache at the next touch. Only mappings nobody may write to
+// and no page of which was ever copied (relocated data, say) are let go:
+// their pages are the file's own.
+void ReleaseCleanFilePages()
 {
-    std::ifstream maps("/proc/self/maps");
+    std::ifstream smaps("/proc/self/smaps");
     std::string line;
-    while (std::getline(maps, line)) {
-        // start-end perms offset device inode path
+    FileMapping mapping;
+    const auto release = [&mapping] {
+        if (mapping.readOnly && mapping.fromFile && !mapping.copiedOnWrite)
+            ::madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start,
+                      MADV_DONTNEED);
+    };
+    while (std::getline(smaps, line)) {
+        // A mapping: start-end perms offset device inode path; then its fields.
         unsigned long start = 0;
         unsigned long end = 0;
         char perms[5] = {};
         int pathAt = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3
-            || pathAt <= 0)
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) >= 3
+            && pathAt > 0) {
+            release();
+            const std::string_view path = std::string_view(line).substr(static_cast<std::size_t>(pathAt));
+            mapping = FileMapping{start, end, std::string_view(perms).find('w') == std::string_view::npos,
+                                  path.starts_with('/') && !path.ends_with("(deleted)"), false};
             continue;
-        const std::string_view access(perms);
-        if (access.find('w') != std::string_view::npos || access.find('x') != std::string_view::npos)
-            continue;
-        if (IsFontFile(std::string_view(line).substr(static_cast<std::size_t>(pathAt))))
-            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+        }
+        unsigned long kb = 0;
+        if (std::sscanf(line.c_str(), "Anonymous: %lu", &kb) == 1 && kb > 0)
+            mapping.copiedOnWrite = true;
     }
+    release();
 }
 
 } // namespace
@@ -80,7 +90,7 @@ void ReleaseStartUpMemory()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-    ReleaseFontFilePages();
+    ReleaseCleanFilePages();
 }
 
 void PrepareEnvironment()

@@ -9,8 +9,8 @@ namespace zelvora::platform {
 void PrepareEnvironment();
 
 // Once start-up has settled: gives back to the system the memory start-up
-// freed, and the font file pages the first texts read (their glyphs are kept
-// drawn by then, and a page read again comes back from the file).
+// freed, and the pages of libraries and fonts that start-up read and playing
+// does not need; a page touched again comes back from the file.
 void ReleaseStartUpMemory();
 
 // Ends the process at once with `code`: no window closes, nothing unwinds.

@@ -1,5 +1,5 @@
 // Giving back start-up memory must leave every text drawn as before: the font
-// file pages let go are read again from the file when a glyph needs them.
+// and library pages let go are read again from their files when needed.
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
