@@ -1,9 +1,11 @@
 #include "app/Program.h"
 
+#include <chrono>
 #include <memory>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QTimer>
 
 #include "about/frmAbout.h"
 #include "app/DesktopServices.h"
@@ -14,6 +16,7 @@
 #include "base/Services.h"
 #include "effects/Form5.h"
 #include "platform/MprisService.h"
+#include "platform/Process.h"
 #include "playback/Player.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
@@ -21,6 +24,8 @@
 namespace zelvora {
 
 namespace {
+
+constexpr std::chrono::seconds kStartUpSettles{3};
 
 std::unique_ptr<Player>& playerSlot()
 {
@@ -88,6 +93,9 @@ void Main(const QString& commandLineText)
         player().setRestartAtEnd(true);
     }
     CheckSingleInstance();
+    // By then the window is drawn and the medium playing: what start-up
+    // alone needed can go back to the system.
+    QTimer::singleShot(kStartUpSettles, &platform::ReleaseStartUpMemory);
 }
 
 void CheckSingleInstance()

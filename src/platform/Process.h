@@ -4,8 +4,14 @@ namespace zelvora::platform {
 
 // Before the application object exists: choose the X11 platform under a
 // Wayland session, since the player places its borderless windows itself,
-// and have Qt send repaints to the X server without shared memory.
+// have Qt send repaints to the X server without shared memory, and keep the
+// memory allocator from giving every thread a pool of its own.
 void PrepareEnvironment();
+
+// Once start-up has settled: gives back to the system the memory start-up
+// freed, and the pages of libraries and fonts that start-up read and playing
+// does not need; a page touched again comes back from the file.
+void ReleaseStartUpMemory();
 
 // Ends the process at once with `code`: no window closes, nothing unwinds.
 [[noreturn]] void EndProcessNow(int code);
