@@ -166,14 +166,15 @@ Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
         mutes.reset(GST_ELEMENT(gst_object_ref(out.get())));
     } else if (GstElement* volume = gst_element_factory_make("volume", nullptr)) {
         mutes.reset(GST_ELEMENT(gst_object_ref_sink(volume)));
-        gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(volume)));
+        // The bin adds a reference of its own to an element already owned.
+        gst_bin_add(GST_BIN(made), volume);
         if (!gst_element_link(last.get(), volume))
             return;
         last.reset(GST_ELEMENT(gst_object_ref(volume)));
     } else {
         return;
     }
-    gst_bin_add(GST_BIN(made), GST_ELEMENT(gst_object_ref(out.get())));
+    gst_bin_add(GST_BIN(made), out.get());
     if (!gst_element_link(last.get(), out.get()))
         return;
     if (what.format == DirectAudio::Format::Mp3 && what.leadIn > 0 && what.rate > 0) {
