@@ -673,6 +673,41 @@ INSTANTIATE_TEST_SUITE_P(, PlayedAhead,
                                            PlayAheadCase{"Midi", "Mid", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The chain opened ahead goes through what the player does with any medium:
+// seeking, ending, starting over and going back to the beginning.
+TEST_P(PlayedAhead, SeeksEndsAndStartsOver)
+{
+    if (!GetParam().play || qstrcmp(GetParam().medium, "Mid") == 0)
+        GTEST_SKIP() << "the transport of media opened by the device is tested with each format";
+    const Medium& m = medium(GetParam().medium);
+    zelvora::platform::WarmUpMediaEngine(m.file, true);
+    GstMediaDevice dev;
+    dev.open(m.file);
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.state() != State::Opening; }));
+    ASSERT_TRUE(dev.isOpen());
+    const qint32 length = dev.length();
+
+    dev.seek(length / 2);
+    EXPECT_EQ(dev.position(), length / 2);
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= length / 2 + 100; })) << "plays on from there";
+    EXPECT_LT(dev.position(), length / 2 + 600);
+
+    dev.seek(std::max(0, length - 300));
+    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); })) << "position " << dev.position();
+    EXPECT_EQ(dev.position(), length);
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.position() < length / 2; })) << "play at the end starts over";
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "and plays";
+
+    dev.pause();
+    dev.prev();
+    EXPECT_EQ(dev.position(), 0);
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+    EXPECT_LT(dev.position(), 450) << "play went on from before the prev";
+}
+
 TEST_F(PlayingAhead, WhatLooksLikeAnMp3ButIsNotFailsAsAnyBrokenMedium)
 {
     QTemporaryDir dir;
