@@ -35,7 +35,7 @@ struct Pipeline {
     Pipeline& operator=(const Pipeline&) = delete;
 
     bool valid() const { return top != nullptr; }
-    bool isPlaybin() const { return !muter; }
+    bool isPlaybin() const { return !sink; }
 
     void setMuted(bool muted);
     bool muted() const;

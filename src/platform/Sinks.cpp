@@ -6,32 +6,18 @@ namespace zelvora::platform {
 
 namespace {
 
-// The audio sink that answered the probe, still connected to its sound
-// server: the first stream to want a sink takes it instead of connecting
-// again. Never destroyed, for it may still be kept when the program ends.
-struct ProbedSink {
-    std::mutex lock;
-    GstRef<GstElement> sink;
-};
-
-ProbedSink& probedSink()
-{
-    static ProbedSink* kept = new ProbedSink;
-    return *kept;
-}
-
 // Whether a sink from `factory` can reach READY here (a sound server or X
-// display answers). With `keep`, one that does is kept for the first stream.
-bool sinkWorks(const char* factory, bool keep = false)
+// display answers). Given `connected`, one that does is handed over there,
+// still connected, rather than taken down.
+bool sinkWorks(const char* factory, GstRef<GstElement>* connected = nullptr)
 {
     GstElement* made = gst_element_factory_make(factory, nullptr);
     if (!made)
         return false;
     GstRef<GstElement> sink(GST_ELEMENT(gst_object_ref_sink(made)));
     const bool ok = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    if (ok && keep) {
-        const std::lock_guard<std::mutex> held(probedSink().lock);
-        probedSink().sink = std::move(sink);
+    if (ok && connected) {
+        *connected = std::move(sink);
         return true;
     }
     gst_element_set_state(sink.get(), GST_STATE_NULL);
@@ -40,15 +26,21 @@ bool sinkWorks(const char* factory, bool keep = false)
 
 // The machine's outputs do not change while the player runs, so each is
 // probed once per process (the warm-up usually does it before it is needed).
-// Null means no real output: the stream goes to a fake sink.
-const char* realAudioSink()
+// Null means no real output: the stream goes to a fake sink. When the probe
+// is made for a stream that wants a sink now (`connected` given), that
+// stream gets the sink that answered instead of connecting again; a sink
+// kept for later could find its server gone by then.
+const char* realAudioSink(GstRef<GstElement>* connected = nullptr)
 {
-    static const char* factory = []() -> const char* {
+    static std::once_flag probed;
+    static const char* factory = nullptr;
+    std::call_once(probed, [connected] {
         for (const char* f : {"pulsesink", "alsasink"})
-            if (sinkWorks(f, true))
-                return f;
-        return nullptr;
-    }();
+            if (sinkWorks(f, connected)) {
+                factory = f;
+                return;
+            }
+    });
     return factory;
 }
 
@@ -101,12 +93,8 @@ GstRef<GstElement> MakeFakeSink()
 
 GstRef<GstElement> MakeAudioSink(SinkChoice::Audio choice)
 {
-    const char* factory = choice == SinkChoice::Audio::Auto ? realAudioSink() : nullptr;
     GstRef<GstElement> sink;
-    if (factory) {
-        const std::lock_guard<std::mutex> held(probedSink().lock);
-        sink = std::move(probedSink().sink);
-    }
+    const char* factory = choice == SinkChoice::Audio::Auto ? realAudioSink(&sink) : nullptr;
     if (!sink)
         sink = makeOwned(factory);
     if (!sink)

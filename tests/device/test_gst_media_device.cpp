@@ -111,6 +111,36 @@ void sendEveryCommand(GstMediaDevice& dev)
     dev.close();
 }
 
+// From near the end: the medium ends, holds its length there, and play
+// starts it over from the beginning.
+void endHoldsThenPlayStartsOver(GstMediaDevice& dev, qint32 length)
+{
+    dev.seek(std::max(0, length - 300));
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); })) << "position " << dev.position();
+    EXPECT_EQ(dev.position(), length);
+    QTest::qWait(300);
+    EXPECT_EQ(dev.position(), length) << "the end holds";
+    EXPECT_EQ(dev.length(), length);
+
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.position() < length / 2; })) << "play at the end restarts";
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "and plays";
+}
+
+// Paused on the way, prev goes back to the beginning, from where play starts
+// again.
+void prevThenPlayStartsAgain(GstMediaDevice& dev)
+{
+    dev.pause();
+    dev.prev();
+    EXPECT_EQ(dev.position(), 0);
+
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
+    EXPECT_LT(dev.position(), 450) << "play went on from before the prev";
+}
+
 // ---------------------------------------------------------------------------
 // Each format through the transport.
 
@@ -215,29 +245,10 @@ TEST_P(FormatTest, SeekIsClampedToTheMedium)
 TEST_P(FormatTest, PrevThenPlayStartsAgainFromTheBeginning)
 {
     ASSERT_TRUE(playTo(500));
-    dev.pause();
-    dev.prev();
-    EXPECT_EQ(dev.position(), 0);
-
-    dev.play();
-    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
-    EXPECT_LT(dev.position(), 450) << "play went on from before the prev";
+    prevThenPlayStartsAgain(dev);
 }
 
-TEST_P(FormatTest, EndHoldsTheLengthUntilPlayStartsAgain)
-{
-    dev.seek(std::max(0, length - 300));
-    dev.play();
-    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); }));
-    EXPECT_EQ(dev.position(), length);
-    QTest::qWait(300);
-    EXPECT_EQ(dev.position(), length) << "the end holds";
-    EXPECT_EQ(dev.length(), length);
-
-    dev.play();
-    ASSERT_TRUE(waitFor([&] { return dev.position() < length / 2; })) << "play at the end restarts";
-    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "and plays";
-}
+TEST_P(FormatTest, EndHoldsTheLengthUntilPlayStartsAgain) { endHoldsThenPlayStartsOver(dev, length); }
 
 TEST_P(FormatTest, PrevAtTheEndWaitsAtTheBeginning)
 {
@@ -693,19 +704,8 @@ TEST_P(PlayedAhead, SeeksEndsAndStartsOver)
     ASSERT_TRUE(waitFor([&] { return dev.position() >= length / 2 + 100; })) << "plays on from there";
     EXPECT_LT(dev.position(), length / 2 + 600);
 
-    dev.seek(std::max(0, length - 300));
-    ASSERT_TRUE(waitFor([&] { return dev.atEnd(); })) << "position " << dev.position();
-    EXPECT_EQ(dev.position(), length);
-    dev.play();
-    ASSERT_TRUE(waitFor([&] { return dev.position() < length / 2; })) << "play at the end starts over";
-    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; })) << "and plays";
-
-    dev.pause();
-    dev.prev();
-    EXPECT_EQ(dev.position(), 0);
-    dev.play();
-    ASSERT_TRUE(waitFor([&] { return dev.position() >= 100; }));
-    EXPECT_LT(dev.position(), 450) << "play went on from before the prev";
+    ASSERT_NO_FATAL_FAILURE(endHoldsThenPlayStartsOver(dev, length));
+    prevThenPlayStartsAgain(dev);
 }
 
 TEST_F(PlayingAhead, WhatLooksLikeAnMp3ButIsNotFailsAsAnyBrokenMedium)
