@@ -8,7 +8,9 @@
 #include <gst/gst.h>
 
 #include "base/FileNames.h"
+#include "platform/AudioOutput.h"
 #include "platform/BusNews.h"
+#include "platform/DirectAudio.h"
 #include "platform/Pipeline.h"
 #include "platform/WarmUp.h"
 
@@ -28,7 +30,7 @@ constexpr GstClockTime kPlayedSlack = 500 * GST_MSECOND;
 constexpr char kTaskNews[] = "zelvora-task";
 enum Task : gint { kFailed, kShowingVideo, kMeasured, kSeekStarted, kSeeked };
 
-void report(Pipeline* p, Task task, gboolean ok = TRUE, GstClockTime length = 0,
+void report(const std::shared_ptr<Pipeline>& p, Task task, gboolean ok = TRUE, GstClockTime length = 0,
             GstClockTime start = 0)
 {
     GstStructure* s = gst_structure_new(kTaskNews, "task", G_TYPE_INT, gint(task), "ok",
@@ -37,7 +39,7 @@ void report(Pipeline* p, Task task, gboolean ok = TRUE, GstClockTime length = 0,
     gst_bus_post(p->bus.get(), gst_message_new_application(GST_OBJECT(p->top.get()), s));
 }
 
-void reportMeasured(Pipeline* p) { report(p, kMeasured, TRUE, p->measureLength(), p->queryStart()); }
+void reportMeasured(const std::shared_ptr<Pipeline>& p) { report(p, kMeasured, TRUE, p->measureLength(), p->queryStart()); }
 
 GstClockTime nowUs() { return static_cast<GstClockTime>(g_get_monotonic_time()); }
 
@@ -59,7 +61,7 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
     durationWait_.setSingleShot(true);
     durationWait_.setInterval(kDurationWait);
     connect(&durationWait_, &QTimer::timeout, this, [this] {
-        length_ = pipe_->queryDuration();
+        m_.length = pipe_->queryDuration();
         opened();
     });
 }
@@ -68,6 +70,7 @@ GstMediaDevice::~GstMediaDevice()
 {
     spares_->close();
     retire();
+    dropOutput();
 }
 
 // The bus is read on the event loop (Qt's event loop on Linux runs GLib's
@@ -83,46 +86,80 @@ struct BusReader {
     }
 };
 
-void GstMediaDevice::adopt(std::unique_ptr<Pipeline> pipe)
+void GstMediaDevice::adopt(std::shared_ptr<Pipeline> pipe, std::shared_ptr<Worker> worker)
 {
     pipe_ = std::move(pipe);
-    worker_ = std::make_unique<Worker>();
-    gst_bus_add_watch(pipe_->bus.get(), BusReader::onNews, this);
+    worker_ = worker ? std::move(worker) : std::make_shared<Worker>();
+    if (pipe_->valid()) {
+        pipe_->setMuted(muted());
+        gst_bus_add_watch(pipe_->bus.get(), BusReader::onNews, this);
+    }
 }
 
-// Lets the medium go: its teardown waits for its streaming threads, which a
-// stalled read may hold for good, so it runs on its worker, after whatever
-// was given to it before.
+// Lets the medium go, with everything that lived as long as it. A playbin's
+// teardown waits for its streaming threads, which a stalled read may hold
+// for good, so it runs on its worker, after whatever was given to it before.
+// A medium on the output stays linked there until the next takes its place,
+// or close() releases it: the output and its stream go on.
 void GstMediaDevice::retire()
 {
     CancelAheadClaim(this);
     openTimeout_.stop();
     durationWait_.stop();
     if (pipe_) {
-        gst_bus_remove_watch(pipe_->bus.get());
-        Worker::retire(std::move(worker_), std::move(pipe_), spares_);
+        if (pipe_->valid())
+            gst_bus_remove_watch(pipe_->bus.get());
+        if (pipe_->isPlaybin())
+            Worker::retire(std::move(worker_), std::move(pipe_), spares_);
     }
+    pipe_.reset();
     worker_.reset();
-    phase_ = Phase::None;
-    hidden_ = false;
-    wishes_ = {};
-    ended_ = seeking_ = seekUnderWay_ = endAfterSeek_ = checkEnd_ = false;
-    seeksPending_ = 0;
-    start_ = lastPosition_ = seekTarget_ = 0;
-    playedUs_ = playingSinceUs_ = 0;
+    m_ = Medium{};
 }
+
+// Whether the kept output can take the next medium, making it when there is
+// none. One whose worker is still at a call of the medium before (a seek
+// held by a stalled read, say) is let go, and a new one made: the next
+// medium must not queue behind a read that may never return.
+bool GstMediaDevice::readyOutput()
+{
+    if (output_ && !outputWorker_->idle())
+        dropOutput();
+    if (!output_) {
+        output_ = std::make_shared<AudioOutput>(sinks_.audio, muted());
+        outputWorker_ = std::make_shared<Worker>();
+    }
+    if (output_->valid())
+        return true;
+    dropOutput();
+    return false;
+}
+
+// The output goes down on its own worker, once the calls before have run.
+void GstMediaDevice::dropOutput()
+{
+    if (!output_)
+        return;
+    outputWorker_->run([doomed = std::move(output_)]() mutable { doomed.reset(); });
+    output_.reset();
+    outputWorker_.reset();
+}
+
+bool GstMediaDevice::onOutput() const { return pipe_ && !pipe_->isPlaybin(); }
 
 // `shown` false: the medium is opened again behind the scenes (to get past a
 // fault), and goes on showing its length and state meanwhile.
 void GstMediaDevice::startOpen(const QByteArray& file, Wishes wishes, bool shown)
 {
-    const GstClockTime knownLength = length_;
+    const GstClockTime knownLength = m_.length;
+    const QByteArray path = file; // `file` may be the medium's own, which goes now
     retire();
-    path_ = file;
-    wishes_ = wishes;
-    hidden_ = !shown;
-    length_ = shown ? 0 : knownLength;
-    phase_ = Phase::Prerolling;
+    m_.path = path;
+    m_.wishes = wishes;
+    m_.hidden = !shown;
+    m_.length = shown ? 0 : knownLength;
+    m_.phase = Phase::Choosing;
+    m_.generation = ++generations_;
     if (shown)
         setState(State::Opening);
     openTimeout_.start();
@@ -133,25 +170,59 @@ void GstMediaDevice::startOpen(const QByteArray& file, Wishes wishes, bool shown
         sinks_.audio == SinkChoice::Audio::Auto && sinks_.video == SinkChoice::Video::Auto;
     const bool first = std::exchange(fresh_, false);
     if (first && realOutputs
-        && ClaimOpenedAhead(file, this, [this](std::unique_ptr<OpenedAhead> ahead) {
+        && ClaimOpenedAhead(path, this, [this](std::unique_ptr<OpenedAhead> ahead) {
                takeOpenedAhead(std::move(ahead));
            }))
         return;
+    chooseRoad();
+}
+
+// The output reads the file's first bytes on its worker, since a read may
+// stall: a medium of the common audio formats is linked into it, and its
+// news on the bus says so; anything else goes to a playbin.
+void GstMediaDevice::chooseRoad()
+{
+    if (!readyOutput()) {
+        beginPreroll();
+        return;
+    }
+    adopt(std::make_shared<Pipeline>(output_), outputWorker_);
+    m_.synced = false;
+    worker_->run([out = output_, file = m_.path, generation = m_.generation] {
+        if (GstRef<GstElement> part = MakeDecodingPart(SniffAudio(file), file))
+            out->attach(std::move(part), generation, false);
+        else
+            out->release(generation);
+    });
+}
+
+// The medium is not for the output after all (not one of its formats, or
+// its chain turned it down): the general player takes it, with what was
+// wished meanwhile.
+void GstMediaDevice::useGeneralPlayer()
+{
+    gst_bus_remove_watch(pipe_->bus.get());
+    pipe_.reset();
+    worker_.reset();
+    m_.synced = true;
+    m_.playingAhead = false;
+    m_.phase = Phase::Prerolling;
     beginPreroll();
 }
 
 void GstMediaDevice::beginPreroll()
 {
-    std::unique_ptr<Pipeline> reused = spares_->take();
+    m_.phase = Phase::Prerolling;
+    std::shared_ptr<Pipeline> reused = spares_->take();
     if (reused)
         reused->setMuted(muted());
-    adopt(reused ? std::move(reused) : std::make_unique<Pipeline>(sinks_, muted()));
-    Pipeline* p = pipe_.get();
+    adopt(reused ? std::move(reused) : std::make_shared<Pipeline>(sinks_, muted()), nullptr);
+    const std::shared_ptr<Pipeline> p = pipe_;
     if (!p->valid()) {
         failOpen(QStringLiteral("no playbin"));
         return;
     }
-    worker_->run([p, file = path_] {
+    worker_->run([p, file = m_.path] {
         if (!p->setFile(file) || !p->startPreroll())
             report(p, kFailed);
     });
@@ -159,42 +230,50 @@ void GstMediaDevice::beginPreroll()
 
 void GstMediaDevice::takeOpenedAhead(std::unique_ptr<OpenedAhead> ahead)
 {
-    if (phase_ != Phase::Prerolling || pipe_)
+    if (m_.phase != Phase::Choosing || pipe_)
         return;
     if (!ahead) {
-        beginPreroll();
+        chooseRoad();
         return;
     }
-    adopt(std::move(ahead->pipe));
-    pipe_->setMuted(muted());
-    length_ = ahead->length;
-    start_ = ahead->start;
-    setTags(ahead->tags);
-    // It was set playing ahead, for an open is followed by play; if what was
-    // asked for meanwhile is not to play, it waits at the beginning instead.
-    if (ahead->playing && wishes_.transport != Wish::Play) {
-        worker_->run([p = pipe_.get()] { gst_element_set_state(p->top.get(), GST_STATE_PAUSED); });
-        if (!wishes_.seek) {
-            wishes_.seek = true;
-            wishes_.seekTo = 0;
-        }
+    std::shared_ptr<Pipeline> pipe = std::move(ahead->pipe);
+    if (!pipe->isPlaybin()) {
+        dropOutput();
+        output_ = pipe->output;
+        outputWorker_ = std::make_shared<Worker>();
     }
+    const bool playbin = pipe->isPlaybin();
+    adopt(std::move(pipe), playbin ? nullptr : outputWorker_);
+    m_.length = ahead->length;
+    m_.start = ahead->start;
+    m_.playingAhead = ahead->playing;
+    setTags(ahead->tags);
     opened();
 }
 
 void GstMediaDevice::handle(GstMessage* msg)
 {
+    // The output's bus carries the news of the media before this one, up to
+    // its news of this open.
+    unsigned generation = 0;
+    bool linked = false;
+    if (ReadOutputNews(msg, &generation, &linked)) {
+        handleOutputNews(generation, linked);
+        return;
+    }
+    if (!m_.synced)
+        return;
     switch (GST_MESSAGE_TYPE(msg)) {
     case GST_MESSAGE_APPLICATION:
         if (gst_message_has_name(msg, kTaskNews))
             handleTask(gst_message_get_structure(msg));
         break;
     case GST_MESSAGE_ASYNC_DONE:
-        if (phase_ == Phase::Prerolling)
+        if (m_.phase == Phase::Prerolling)
             prerolled();
-        else if (phase_ == Phase::ShowingVideo) {
-            phase_ = Phase::Measuring;
-            worker_->run([p = pipe_.get()] { reportMeasured(p); });
+        else if (m_.phase == Phase::ShowingVideo) {
+            m_.phase = Phase::Measuring;
+            worker_->run([p = pipe_] { reportMeasured(p); });
         }
         break;
     case GST_MESSAGE_TAG: {
@@ -204,10 +283,10 @@ void GstMediaDevice::handle(GstMessage* msg)
         break;
     }
     case GST_MESSAGE_DURATION_CHANGED:
-        if (phase_ == Phase::Open || phase_ == Phase::AwaitingDuration) {
+        if (m_.phase == Phase::Open || m_.phase == Phase::AwaitingDuration) {
             if (const GstClockTime d = pipe_->queryDuration())
-                length_ = d;
-            if (phase_ == Phase::AwaitingDuration && length_)
+                m_.length = d;
+            if (m_.phase == Phase::AwaitingDuration && m_.length)
                 opened();
         }
         break;
@@ -215,24 +294,34 @@ void GstMediaDevice::handle(GstMessage* msg)
         g_autoptr(GError) error = nullptr;
         gst_message_parse_error(msg, &error, nullptr);
         const QString reason = QString::fromUtf8(error ? error->message : "error");
+        // Whatever broke on the output (its sink lost the sound server, say)
+        // may have left it unfit for the next medium: a new one is made.
+        // What its chain could not open may still play in the general player.
+        if (onOutput()) {
+            dropOutput();
+            if (m_.phase != Phase::Open) {
+                useGeneralPlayer();
+                break;
+            }
+        }
         // A medium that breaks while seeking gets another chance from the
         // start; one that breaks otherwise is closed.
-        if (phase_ != Phase::Open)
+        if (m_.phase != Phase::Open)
             failOpen(reason);
-        else if (seeking_)
+        else if (m_.seeking)
             recover();
         else
             broke(reason);
         break;
     }
     case GST_MESSAGE_EOS:
-        if (phase_ != Phase::Open)
+        if (m_.phase != Phase::Open)
             break;
         // An end reported before the worker started the seek is from before
         // the seek; one reported during it is where the seek led, and counts
         // once the seek is over.
-        if (seeking_) {
-            endAfterSeek_ = seekUnderWay_;
+        if (m_.seeking) {
+            m_.endAfterSeek = m_.seekUnderWay;
             break;
         }
         reachedEnd();
@@ -242,16 +331,27 @@ void GstMediaDevice::handle(GstMessage* msg)
     }
 }
 
+void GstMediaDevice::handleOutputNews(unsigned generation, bool linked)
+{
+    if (!onOutput() || m_.synced || generation != m_.generation)
+        return;
+    m_.synced = true;
+    if (linked)
+        m_.phase = Phase::Prerolling;
+    else
+        useGeneralPlayer();
+}
+
 void GstMediaDevice::reachedEnd()
 {
     if (endedTooSoon()) {
         seekAfresh();
         return;
     }
-    ended_ = true;
+    m_.ended = true;
     halt();
     setState(State::Stopped);
-    emit positionChanged(toMs(length_), toMs(length_));
+    emit positionChanged(toMs(m_.length), toMs(m_.length));
     emit ended();
 }
 
@@ -265,33 +365,33 @@ void GstMediaDevice::handleTask(const GstStructure* done)
                       G_TYPE_UINT64, &length, "start", G_TYPE_UINT64, &start, nullptr);
     switch (task) {
     case kFailed:
-        if (phase_ != Phase::Open)
+        if (m_.phase != Phase::Open)
             failOpen(QStringLiteral("cannot open"));
         break;
     case kShowingVideo:
-        if (phase_ == Phase::Measuring)
-            phase_ = Phase::ShowingVideo;
+        if (m_.phase == Phase::Measuring)
+            m_.phase = Phase::ShowingVideo;
         break;
     case kMeasured:
-        if (phase_ == Phase::Measuring)
+        if (m_.phase == Phase::Measuring)
             measured(length, start);
         break;
     case kSeekStarted:
-        seekUnderWay_ = true;
-        endAfterSeek_ = false;
+        m_.seekUnderWay = true;
+        m_.endAfterSeek = false;
         break;
     case kSeeked:
-        if (phase_ != Phase::Open)
+        if (m_.phase != Phase::Open)
             break;
-        seekUnderWay_ = false;
+        m_.seekUnderWay = false;
         if (!ok) {
             recover();
             break;
         }
-        if (--seeksPending_ > 0)
+        if (--m_.seeksPending > 0)
             break;
-        seeking_ = false;
-        if (std::exchange(endAfterSeek_, false))
+        m_.seeking = false;
+        if (std::exchange(m_.endAfterSeek, false))
             reachedEnd();
         break;
     default:
@@ -303,8 +403,8 @@ void GstMediaDevice::handleTask(const GstStructure* done)
 // prerolled again into the video window, which then shows them.
 void GstMediaDevice::prerolled()
 {
-    phase_ = Phase::Measuring;
-    worker_->run([p = pipe_.get()] {
+    m_.phase = Phase::Measuring;
+    worker_->run([p = pipe_] {
         if (p->hasPictures() && p->useVideoWindow()) {
             // Posted first, so that it comes before the news of the preroll.
             report(p, kShowingVideo);
@@ -318,30 +418,39 @@ void GstMediaDevice::prerolled()
 
 void GstMediaDevice::measured(GstClockTime length, GstClockTime start)
 {
-    start_ = start;
+    m_.start = start;
     if (length)
-        length_ = length;
+        m_.length = length;
     if (length) {
         opened();
         return;
     }
-    phase_ = Phase::AwaitingDuration;
+    m_.phase = Phase::AwaitingDuration;
     durationWait_.start();
 }
 
 // The open has completed: what was asked for meanwhile applies now.
 void GstMediaDevice::opened()
 {
-    phase_ = Phase::Open;
-    hidden_ = false;
+    m_.phase = Phase::Open;
+    m_.hidden = false;
     openTimeout_.stop();
     durationWait_.stop();
     broken_.clear();
-    const Wishes w = std::exchange(wishes_, Wishes{});
+    Wishes w = std::exchange(m_.wishes, Wishes{});
+    // Set playing ahead, for an open is followed by play; if what was asked
+    // for meanwhile is not to play, it waits at the beginning instead.
+    if (std::exchange(m_.playingAhead, false) && w.transport != Wish::Play) {
+        worker_->run([p = pipe_] { gst_element_set_state(p->top.get(), GST_STATE_PAUSED); });
+        if (!w.seek) {
+            w.seek = true;
+            w.seekTo = 0;
+        }
+    }
     if (w.seek)
         seekTo(w.seekTo, w.transport == Wish::Play);
     if (!w.checkEnd)
-        checkEnd_ = false;
+        m_.checkEnd = false;
     switch (w.transport) {
     case Wish::Play:
         runPlaying(true);
@@ -363,8 +472,12 @@ void GstMediaDevice::opened()
 
 void GstMediaDevice::failOpen(const QString& reason)
 {
+    // An output that did not get its medium going in time may be held by a
+    // read that stalled.
+    if (onOutput())
+        dropOutput();
     retire();
-    length_ = 0;
+    m_.length = 0;
     setTags({});
     setState(State::Closed);
     emit failed(reason);
@@ -375,11 +488,11 @@ void GstMediaDevice::failOpen(const QString& reason)
 void GstMediaDevice::broke(const QString& reason)
 {
     brokenAt_ = static_cast<GstClockTime>(std::max(0, position())) * GST_MSECOND;
-    broken_ = path_;
+    broken_ = m_.path;
     failOpen(reason);
 }
 
-bool GstMediaDevice::opening() const { return phase_ != Phase::None && phase_ != Phase::Open; }
+bool GstMediaDevice::opening() const { return m_.phase != Phase::None && m_.phase != Phase::Open; }
 
 void GstMediaDevice::runPlaying(bool on)
 {
@@ -387,31 +500,31 @@ void GstMediaDevice::runPlaying(bool on)
     // moment later: the position read here is the one it keeps showing.
     if (!on)
         position();
-    worker_->run([p = pipe_.get(), on] {
+    worker_->run([p = pipe_, on] {
         gst_element_set_state(p->top.get(), on ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     });
-    if (on && !playingSinceUs_)
-        playingSinceUs_ = nowUs();
+    if (on && !m_.playingSinceUs)
+        m_.playingSinceUs = nowUs();
     if (!on)
         halt();
 }
 
 void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
 {
-    if (length_)
-        target = std::min(target, length_);
-    playOnRecovery_ = playOn;
-    ended_ = false;
-    seeking_ = true;
-    ++seeksPending_;
-    seekTarget_ = lastPosition_ = target;
-    checkEnd_ = true;
-    playedUs_ = 0;
-    if (playingSinceUs_)
-        playingSinceUs_ = nowUs();
+    if (m_.length)
+        target = std::min(target, m_.length);
+    m_.playOnRecovery = playOn;
+    m_.ended = false;
+    m_.seeking = true;
+    ++m_.seeksPending;
+    m_.seekTarget = m_.lastPosition = target;
+    m_.checkEnd = true;
+    m_.playedUs = 0;
+    if (m_.playingSinceUs)
+        m_.playingSinceUs = nowUs();
     // The worker may wait for the seek: one that is refused, or never
     // completes within kSeekTimeout, is reported.
-    worker_->run([p = pipe_.get(), to = start_ + target] {
+    worker_->run([p = pipe_, to = m_.start + target] {
         report(p, kSeekStarted);
         const bool accepted = gst_element_seek_simple(
             p->top.get(), GST_FORMAT_TIME,
@@ -422,15 +535,15 @@ void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
                 != GST_STATE_CHANGE_ASYNC;
         report(p, kSeeked, done);
     });
-    emit positionChanged(toMs(target), toMs(length_));
+    emit positionChanged(toMs(target), toMs(m_.length));
 }
 
 // Stops the clock of endedTooSoon(); the engine is paused or at its end.
 void GstMediaDevice::halt()
 {
-    if (playingSinceUs_) {
-        playedUs_ += nowUs() - playingSinceUs_;
-        playingSinceUs_ = 0;
+    if (m_.playingSinceUs) {
+        m_.playedUs += nowUs() - m_.playingSinceUs;
+        m_.playingSinceUs = 0;
     }
 }
 
@@ -438,15 +551,15 @@ void GstMediaDevice::halt()
 // stamps every packet after a seek past the end and so ends the medium at
 // once. An end that comes before the medium could have got there is taken for
 // that.
-bool GstMediaDevice::endedTooSoon() const { return checkEnd_ && length_ && reachable() < length_; }
+bool GstMediaDevice::endedTooSoon() const { return m_.checkEnd && m_.length && reachable() < m_.length; }
 
 // How far the medium can have got since the last seek.
 GstClockTime GstMediaDevice::reachable() const
 {
-    GstClockTime playedUsNow = playedUs_;
-    if (playingSinceUs_)
-        playedUsNow += nowUs() - playingSinceUs_;
-    return seekTarget_ + playedUsNow * GST_USECOND / 100 * 105 + kPlayedSlack;
+    GstClockTime playedUsNow = m_.playedUs;
+    if (m_.playingSinceUs)
+        playedUsNow += nowUs() - m_.playingSinceUs;
+    return m_.seekTarget + playedUsNow * GST_USECOND / 100 * 105 + kPlayedSlack;
 }
 
 // Opens the medium afresh and goes back to where the last seek was headed.
@@ -457,10 +570,10 @@ void GstMediaDevice::seekAfresh()
 {
     Wishes w;
     w.transport = playing() ? Wish::Play : Wish::None;
-    w.seek = seekTarget_ > 0;
-    w.seekTo = seekTarget_;
+    w.seek = m_.seekTarget > 0;
+    w.seekTo = m_.seekTarget;
     w.checkEnd = false;
-    startOpen(path_, w, false);
+    startOpen(m_.path, w, false);
 }
 
 // The engine refused or lost a seek: open the medium afresh so that the
@@ -468,35 +581,51 @@ void GstMediaDevice::seekAfresh()
 void GstMediaDevice::recover()
 {
     Wishes w;
-    w.transport = playOnRecovery_ ? Wish::Play : Wish::None;
-    startOpen(path_, w, false);
+    w.transport = m_.playOnRecovery ? Wish::Play : Wish::None;
+    startOpen(m_.path, w, false);
 }
 
 void GstMediaDevice::open(const QString& path)
 {
-    close();
+    closeMedium();
     setFileName(path);
     startOpen(PathBytes(path), Wishes{}, true);
 }
 
+// Closing silences the output, which keeps its stream for the next medium;
+// an open needs no such step, since linking the next medium cuts off the
+// one before at once.
 void GstMediaDevice::close()
+{
+    const bool wasOnOutput = onOutput();
+    closeMedium();
+    if (wasOnOutput && output_)
+        outputWorker_->run([out = output_, generation = ++generations_] { out->release(generation); });
+}
+
+void GstMediaDevice::closeMedium()
 {
     broken_.clear();
     retire();
-    length_ = 0;
     setTags({});
     setState(State::Closed);
 }
 
 void GstMediaDevice::play()
 {
-    if (phase_ == Phase::Open) {
-        if (ended_)
+    if (m_.phase == Phase::Open) {
+        if (m_.ended)
             seekTo(0, true);
         runPlaying(true);
         setState(State::Playing);
     } else if (opening()) {
-        wishes_.transport = Wish::Play;
+        m_.wishes.transport = Wish::Play;
+        // On the output the sound need not wait for the open to complete:
+        // it starts as soon as the first samples are through.
+        if (onOutput() && !m_.playingAhead) {
+            m_.playingAhead = true;
+            worker_->run([out = output_, generation = m_.generation] { out->playIfCurrent(generation); });
+        }
     } else if (!broken_.isEmpty()) {
         Wishes w;
         w.transport = Wish::Play;
@@ -508,23 +637,23 @@ void GstMediaDevice::play()
 
 void GstMediaDevice::pause()
 {
-    if (phase_ == Phase::Open) {
+    if (m_.phase == Phase::Open) {
         runPlaying(false);
         setState(State::Paused);
     } else if (opening()) {
-        wishes_.transport = Wish::Pause;
+        m_.wishes.transport = Wish::Pause;
     }
 }
 
 void GstMediaDevice::stop()
 {
-    if (phase_ == Phase::Open) {
+    if (m_.phase == Phase::Open) {
         runPlaying(false);
         seekTo(0, false);
         setState(State::Stopped);
     } else if (opening()) {
-        wishes_.transport = Wish::Stop;
-        wishes_.seek = false;
+        m_.wishes.transport = Wish::Stop;
+        m_.wishes.seek = false;
     } else {
         brokenAt_ = 0;
     }
@@ -532,14 +661,14 @@ void GstMediaDevice::stop()
 
 void GstMediaDevice::prev()
 {
-    if (phase_ == Phase::Open) {
+    if (m_.phase == Phase::Open) {
         // A medium that has ended waits at the beginning for "play".
-        if (ended_)
+        if (m_.ended)
             runPlaying(false);
         seekTo(0, playing());
     } else if (opening()) {
-        wishes_.seek = true;
-        wishes_.seekTo = 0;
+        m_.wishes.seek = true;
+        m_.wishes.seekTo = 0;
     } else {
         brokenAt_ = 0;
     }
@@ -548,13 +677,13 @@ void GstMediaDevice::prev()
 void GstMediaDevice::seek(qint32 ms)
 {
     const GstClockTime to = static_cast<GstClockTime>(std::max<qint64>(ms, 0)) * GST_MSECOND;
-    if (phase_ == Phase::Open) {
-        if (ended_)
+    if (m_.phase == Phase::Open) {
+        if (m_.ended)
             runPlaying(false);
         seekTo(to, true);
     } else if (opening()) {
-        wishes_.seek = true;
-        wishes_.seekTo = to;
+        m_.wishes.seek = true;
+        m_.wishes.seekTo = to;
     } else {
         brokenAt_ = to;
     }
@@ -569,43 +698,45 @@ void GstMediaDevice::setMuted(bool muted)
 
 qint32 GstMediaDevice::length() const
 {
-    if (phase_ != Phase::Open)
-        return hidden_ ? toMs(length_) : 0;
-    if (!length_)
-        length_ = pipe_->queryDuration();
-    return toMs(length_);
+    if (m_.phase != Phase::Open)
+        return m_.hidden ? toMs(m_.length) : 0;
+    if (!m_.length)
+        m_.length = pipe_->queryDuration();
+    return toMs(m_.length);
 }
 
 qint32 GstMediaDevice::position() const
 {
-    if (phase_ != Phase::Open) {
-        if (!hidden_)
+    if (m_.phase != Phase::Open) {
+        if (!m_.hidden)
             return 0;
-        const GstClockTime at = wishes_.seek ? wishes_.seekTo : 0;
-        return toMs(length_ ? std::min(at, length_) : at);
+        const GstClockTime at = m_.wishes.seek ? m_.wishes.seekTo : 0;
+        return toMs(m_.length ? std::min(at, m_.length) : at);
     }
-    if (ended_)
-        return toMs(length_);
-    if (seeking_)
-        return toMs(seekTarget_);
+    if (m_.ended)
+        return toMs(m_.length);
+    if (m_.seeking)
+        return toMs(m_.seekTarget);
     // Held (paused, stopped, just opened): it stays where it was held.
     if (!playing())
-        return toMs(lastPosition_);
+        return toMs(m_.lastPosition);
     if (GstClockTime abs = 0; pipe_->queryPosition(&abs)) {
-        const GstClockTime at = abs > start_ ? abs - start_ : 0;
+        const GstClockTime at = abs > m_.start ? abs - m_.start : 0;
         // A demuxer that is about to end too soon (see endedTooSoon) already
         // reports the end as the position; that is not shown.
-        if (!checkEnd_ || at <= reachable())
-            lastPosition_ = at;
+        if (!m_.checkEnd || at <= reachable())
+            m_.lastPosition = at;
     }
-    if (length_)
-        lastPosition_ = std::min(lastPosition_, length_);
-    return toMs(lastPosition_);
+    if (m_.length)
+        m_.lastPosition = std::min(m_.lastPosition, m_.length);
+    return toMs(m_.lastPosition);
 }
 
-bool GstMediaDevice::isOpen() const { return phase_ == Phase::Open; }
+bool GstMediaDevice::playsThroughOutput() const { return m_.phase == Phase::Open && onOutput(); }
 
-bool GstMediaDevice::atEnd() const { return phase_ == Phase::Open && ended_; }
+bool GstMediaDevice::isOpen() const { return m_.phase == Phase::Open; }
+
+bool GstMediaDevice::atEnd() const { return m_.phase == Phase::Open && m_.ended; }
 
 bool GstMediaDevice::engineMuted() const
 {
@@ -616,7 +747,7 @@ bool GstMediaDevice::engineMuted() const
 
 QString GstMediaDevice::synthSoundFont() const
 {
-    if (phase_ != Phase::Open)
+    if (m_.phase != Phase::Open)
         return {};
     const GstRef<GstElement> synth = pipe_->findByFactory("fluiddec");
     if (!synth)

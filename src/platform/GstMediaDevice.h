@@ -33,14 +33,39 @@ bool AwaitWarmUp(std::chrono::milliseconds limit);
 
 struct OpenedAhead;
 struct Pipeline;
+class AudioOutput;
 class SparePipelines;
 class Worker;
 
-// The media device on top of GStreamer's playbin (and of the short audio
-// chain of the medium opened ahead, which it takes over). It never waits for
-// the engine: what may wait (opening the file, state changes, seeks) runs on a
-// worker thread of the medium's own, and what the engine makes of it comes
-// back as news on the medium's bus, read on the event loop.
+// The media device on top of GStreamer. The common audio formats (MP3, plain
+// WAV) play through a short decoding chain linked into a sound output that
+// the device keeps from one medium to the next (see AudioOutput), so that a
+// track change keeps the sound server's stream; everything else plays
+// through a playbin of its own. It never waits for the engine: what may wait
+// (reading the file, state changes, seeks) runs on a worker thread, and what
+// the engine makes of it comes back as news on the medium's bus, read on the
+// event loop.
+//
+// A medium goes through these phases; what each command does in each:
+//
+//   phase             what is under way           play / pause / stop / prev / seek
+//   None              nothing open                "play" reopens a medium that
+//                                                 broke where it broke; "stop",
+//                                                 "prev" and "seek" move that
+//                                                 place; the rest do nothing
+//   Choosing          the output reads the file's  kept as wishes for when the
+//                     first bytes: linked into     open completes; "play" also
+//                     the output, or handed to     sets the output playing at
+//                     a playbin                    once (see `playingAhead`)
+//   Prerolling        the first samples are on     kept as wishes
+//                     their way to the sinks
+//   ShowingVideo,     pictures get a window; the   kept as wishes
+//   Measuring,        length is read, or awaited
+//   AwaitingDuration
+//   Open              ready                        act on the engine at once
+//
+// Whatever was wished while opening applies, in one go, when the open
+// completes (opened()); a failed open ends in None, with the device closed.
 class GstMediaDevice final : public MediaDevice {
     Q_OBJECT
 public:
@@ -72,9 +97,12 @@ public:
     // The sound font the MIDI synthesizer of the open medium was given; empty
     // when the open medium is not MIDI.
     QString synthSoundFont() const;
+    // Whether the open medium plays through the kept sound output rather
+    // than a playbin of its own.
+    bool playsThroughOutput() const;
 
 private:
-    enum class Phase { None, Prerolling, ShowingVideo, Measuring, AwaitingDuration, Open };
+    enum class Phase { None, Choosing, Prerolling, ShowingVideo, Measuring, AwaitingDuration, Open };
     enum class Wish { None, Play, Pause, Stop };
     // What was asked for while the medium was being opened.
     struct Wishes {
@@ -83,16 +111,57 @@ private:
         std::uint64_t seekTo = 0;
         bool checkEnd = true;
     };
+    // Everything that lives as long as one medium, reset in one go when the
+    // medium goes. Times are on the medium's own timeline, which starts at
+    // `start` on the engine's.
+    struct Medium {
+        QByteArray path;
+        Phase phase = Phase::None;
+        // Opening again behind the scenes (to get past a fault), showing the
+        // length and state of before meanwhile; see startOpen.
+        bool hidden = false;
+        Wishes wishes;
+        // Which open this is: the output's news name the open they are about.
+        unsigned generation = 0;
+        // Whether what the bus says now is about this medium: on the output,
+        // only once its news of this open has come.
+        bool synced = true;
+        // Set playing while still being opened, as "play" followed the open.
+        bool playingAhead = false;
+
+        bool ended = false;
+        mutable std::uint64_t length = 0;
+        std::uint64_t start = 0;
+        mutable std::uint64_t lastPosition = 0;
+
+        bool seeking = false;
+        int seeksPending = 0;
+        bool seekUnderWay = false; // the worker has started the latest seek
+        bool endAfterSeek = false; // the seek led to the end
+        std::uint64_t seekTarget = 0;
+        bool playOnRecovery = false;
+        // Watch over the end that follows a seek; see endedTooSoon().
+        bool checkEnd = false;
+        std::uint64_t playedUs = 0;
+        std::uint64_t playingSinceUs = 0;
+    };
 
     friend struct BusReader;
     void handle(::_GstMessage* msg);
+    void handleOutputNews(unsigned generation, bool linked);
     void handleTask(const ::_GstStructure* done);
 
+    void closeMedium();
     void startOpen(const QByteArray& file, Wishes wishes, bool shown);
+    void chooseRoad();
+    bool readyOutput();
+    void dropOutput();
+    void useGeneralPlayer();
     void beginPreroll();
     bool opening() const;
+    bool onOutput() const;
     void takeOpenedAhead(std::unique_ptr<OpenedAhead> ahead);
-    void adopt(std::unique_ptr<Pipeline> pipe);
+    void adopt(std::shared_ptr<Pipeline> pipe, std::shared_ptr<Worker> worker);
     void prerolled();
     void measured(std::uint64_t length, std::uint64_t start);
     void opened();
@@ -108,38 +177,22 @@ private:
     void reachedEnd();
     std::uint64_t reachable() const;
     bool endedTooSoon() const;
-    bool playing() const { return playingSinceUs_ != 0; }
+    bool playing() const { return m_.playingSinceUs != 0; }
 
     SinkChoice sinks_;
     bool fresh_ = true; // has not opened anything yet
-    std::unique_ptr<Pipeline> pipe_;
-    std::unique_ptr<Worker> worker_;
     std::shared_ptr<SparePipelines> spares_;
-    Phase phase_ = Phase::None;
-    // Opening again behind the scenes; see startOpen.
-    bool hidden_ = false;
-    Wishes wishes_;
+    // The kept sound output, and the worker that alone drives it.
+    std::shared_ptr<AudioOutput> output_;
+    std::shared_ptr<Worker> outputWorker_;
+    unsigned generations_ = 0;
     QTimer openTimeout_;
     QTimer durationWait_;
 
-    // The open medium. Times are on the medium's own timeline, which starts at
-    // `start_` on the engine's.
-    QByteArray path_;
-    bool ended_ = false;
-    mutable std::uint64_t length_ = 0;
-    std::uint64_t start_ = 0;
-    mutable std::uint64_t lastPosition_ = 0;
-
-    bool seeking_ = false;
-    int seeksPending_ = 0;
-    bool seekUnderWay_ = false; // the worker has started the latest seek
-    bool endAfterSeek_ = false; // the seek led to the end
-    std::uint64_t seekTarget_ = 0;
-    bool playOnRecovery_ = false;
-    // Watch over the end that follows a seek; see endedTooSoon().
-    bool checkEnd_ = false;
-    std::uint64_t playedUs_ = 0;
-    std::uint64_t playingSinceUs_ = 0;
+    // The medium: its elements, the worker that drives them, and its state.
+    std::shared_ptr<Pipeline> pipe_;
+    std::shared_ptr<Worker> worker_;
+    Medium m_;
 
     // A medium that broke while it played (its sound output went away, say):
     // "play" opens it again where it was.

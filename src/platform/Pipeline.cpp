@@ -6,8 +6,8 @@
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 
+#include "platform/AudioOutput.h"
 #include "platform/BusNews.h"
-#include "platform/DirectAudio.h"
 
 namespace zelvora::platform {
 
@@ -80,51 +80,6 @@ GstClockTime estimateDuration(GstElement* playbin)
     return best;
 }
 
-// The elements of a chain up to its sink, by format. The tag reader sees an
-// MP3's tags at either end and hands on what lies between.
-const char* chainFor(DirectAudio::Format format)
-{
-    switch (format) {
-    case DirectAudio::Format::Mp3:
-        return "filesrc name=source ! id3demux ! mpegaudioparse name=parse ! mpg123audiodec"
-               " ! audioconvert ! audioresample name=last";
-    case DirectAudio::Format::Wav:
-        return "filesrc name=source ! wavparse ! audioconvert ! audioresample name=last";
-    case DirectAudio::Format::None:
-        break;
-    }
-    return nullptr;
-}
-
-bool hasMute(GstElement* e) { return g_object_class_find_property(G_OBJECT_GET_CLASS(e), "mute"); }
-
-// Runs on the streaming thread: moves the start of every segment that starts
-// inside the MP3's lead-in to its end, so that the decoder cuts the lead-in
-// away and the first sample played is the recording's first. The timeline
-// stays the file's: the medium starts `leadIn` into it.
-GstPadProbeReturn skipLeadIn(GstPad*, GstPadProbeInfo* info, gpointer leadIn)
-{
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
-        return GST_PAD_PROBE_OK;
-    const GstClockTime skip = *static_cast<GstClockTime*>(leadIn);
-    const GstSegment* segment = nullptr;
-    gst_event_parse_segment(event, &segment);
-    if (segment->format != GST_FORMAT_TIME || segment->rate < 0 || segment->start >= skip
-        || (GST_CLOCK_TIME_IS_VALID(segment->stop) && segment->stop <= skip))
-        return GST_PAD_PROBE_OK;
-    GstSegment moved;
-    gst_segment_copy_into(segment, &moved);
-    moved.time += skip - moved.start;
-    moved.position = std::max<guint64>(moved.position, skip);
-    moved.start = skip;
-    GstEvent* replaced = gst_event_new_segment(&moved);
-    gst_event_set_seqnum(replaced, gst_event_get_seqnum(event));
-    gst_event_unref(event);
-    GST_PAD_PROBE_INFO_DATA(info) = replaced;
-    return GST_PAD_PROBE_OK;
-}
-
 } // namespace
 
 Pipeline::Pipeline(SinkChoice s, bool muted) : sinks(s)
@@ -144,53 +99,17 @@ Pipeline::Pipeline(SinkChoice s, bool muted) : sinks(s)
     gst_bus_set_sync_handler(bus.get(), KeepNews, nullptr, nullptr);
 }
 
-Pipeline::Pipeline(const DirectAudio& what, SinkChoice s, bool muted) : sinks(s)
+Pipeline::Pipeline(std::shared_ptr<AudioOutput> out) : output(std::move(out))
 {
-    InitGStreamer();
-    const char* chain = chainFor(what.format);
-    if (!chain)
+    if (!output || !output->valid())
         return;
-    g_autoptr(GError) error = nullptr;
-    GstElement* made = gst_parse_launch_full(chain, nullptr, GST_PARSE_FLAG_FATAL_ERRORS, &error);
-    if (!made)
-        return;
-    GstRef<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(made)));
-    GstRef<GstElement> last(gst_bin_get_by_name(GST_BIN(made), "last"));
-    GstRef<GstElement> out = MakeAudioSink(sinks.audio);
-    if (error || !last || !out)
-        return;
-    // A sink that mutes its stream itself lets the sound server mute it, as
-    // the general player does; otherwise a volume element mutes.
-    GstRef<GstElement> mutes;
-    if (hasMute(out.get())) {
-        mutes.reset(GST_ELEMENT(gst_object_ref(out.get())));
-    } else if (GstElement* volume = gst_element_factory_make("volume", nullptr)) {
-        mutes.reset(GST_ELEMENT(gst_object_ref_sink(volume)));
-        // The bin adds a reference of its own to an element already owned.
-        gst_bin_add(GST_BIN(made), volume);
-        if (!gst_element_link(last.get(), volume))
-            return;
-        last.reset(GST_ELEMENT(gst_object_ref(volume)));
-    } else {
-        return;
-    }
-    gst_bin_add(GST_BIN(made), out.get());
-    if (!gst_element_link(last.get(), out.get()))
-        return;
-    if (what.format == DirectAudio::Format::Mp3 && what.leadIn > 0 && what.rate > 0) {
-        const GstRef<GstElement> parse(gst_bin_get_by_name(GST_BIN(made), "parse"));
-        const GstRef<GstPad> out(parse ? gst_element_get_static_pad(parse.get(), "src") : nullptr);
-        if (out)
-            gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, skipLeadIn,
-                              new GstClockTime(gst_util_uint64_scale(what.leadIn, GST_SECOND, what.rate)),
-                              [](gpointer t) { delete static_cast<GstClockTime*>(t); });
-    }
-    top = std::move(pipeline);
-    muter = std::move(mutes);
-    sink = std::move(out);
-    setMuted(muted);
-    bus.reset(gst_element_get_bus(top.get()));
-    gst_bus_set_sync_handler(bus.get(), KeepNews, nullptr, nullptr);
+    const auto ref = [](const GstRef<GstElement>& e) {
+        return GstRef<GstElement>(GST_ELEMENT(gst_object_ref(e.get())));
+    };
+    top = ref(output->pipeline);
+    bus.reset(GST_BUS(gst_object_ref(output->bus.get())));
+    sink = ref(output->sink);
+    muter = ref(output->muter);
 }
 
 void Pipeline::setMuted(bool on)
@@ -205,19 +124,19 @@ bool Pipeline::muted() const
     return on;
 }
 
+// The output goes on to the next medium; the medium's own part goes down
+// when the next one takes its place.
 Pipeline::~Pipeline()
 {
-    if (top)
+    if (top && isPlaybin())
         gst_element_set_state(top.get(), GST_STATE_NULL);
 }
 
 void Pipeline::reset()
 {
-    if (!top)
+    if (!top || !isPlaybin())
         return;
     gst_element_set_state(top.get(), GST_STATE_NULL);
-    if (!isPlaybin())
-        return;
     g_autoptr(GstElement) video = nullptr;
     g_object_get(top.get(), "video-sink", &video, nullptr);
     if (video != noVideo.get())
@@ -300,6 +219,9 @@ GstClockTime Pipeline::measureLength() const
 
 GstClockTime Pipeline::queryStart() const
 {
+    // An output's timeline starts at naught for every medium.
+    if (!isPlaybin())
+        return 0;
     gint64 pos = 0;
     if (gst_element_query_position(top.get(), GST_FORMAT_TIME, &pos) && pos > 0)
         return static_cast<GstClockTime>(pos);
@@ -353,30 +275,33 @@ Worker::~Worker() { g_thread_pool_free(pool_, FALSE, FALSE); }
 
 void Worker::run(std::function<void()> task)
 {
-    g_thread_pool_push(pool_, new std::function<void()>(std::move(task)), nullptr);
+    ++*pending_;
+    g_thread_pool_push(pool_, new std::function<void()>([task = std::move(task), pending = pending_] {
+                           task();
+                           --*pending;
+                       }),
+                       nullptr);
 }
 
-void Worker::retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe,
+void Worker::retire(std::shared_ptr<Worker> worker, std::shared_ptr<Pipeline> pipe,
                     std::shared_ptr<SparePipelines> spares)
 {
     if (!worker)
-        worker = std::make_unique<Worker>();
-    Pipeline* doomed = pipe.release();
-    worker->run([doomed, spares = std::move(spares)] {
-        std::unique_ptr<Pipeline> down(doomed);
+        worker = std::make_shared<Worker>();
+    worker->run([down = std::move(pipe), spares = std::move(spares)]() mutable {
         down->reset();
         if (spares)
             spares->giveBack(std::move(down));
     });
 }
 
-std::unique_ptr<Pipeline> SparePipelines::take()
+std::shared_ptr<Pipeline> SparePipelines::take()
 {
     const std::lock_guard<std::mutex> held(lock_);
     return std::move(spare_);
 }
 
-void SparePipelines::giveBack(std::unique_ptr<Pipeline> pipe)
+void SparePipelines::giveBack(std::shared_ptr<Pipeline> pipe)
 {
     {
         const std::lock_guard<std::mutex> held(lock_);
@@ -392,7 +317,7 @@ void SparePipelines::giveBack(std::unique_ptr<Pipeline> pipe)
 
 void SparePipelines::close()
 {
-    std::unique_ptr<Pipeline> gone;
+    std::shared_ptr<Pipeline> gone;
     const std::lock_guard<std::mutex> held(lock_);
     closed_ = true;
     gone = std::move(spare_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,31 +18,32 @@ struct MediaTags;
 
 namespace zelvora::platform {
 
-struct DirectAudio;
+class AudioOutput;
 
 // One medium's elements with their sinks and their bus: a playbin, which
-// plays anything the engine knows, or for the common audio formats a short
-// chain made for the format (see DirectAudio). It is made for one open and
-// thrown away with that medium, so that nothing of one medium (a stalled read,
-// news on the bus) can reach the next.
+// plays anything the engine knows, made for one open and thrown away with
+// that medium, so that nothing of one medium (a stalled read, news on the
+// bus) can reach the next; or, for the common audio formats, the kept sound
+// output that the medium's decoding part is linked into (see AudioOutput),
+// whose news tell which medium they are about.
 struct Pipeline {
     explicit Pipeline(SinkChoice sinks, bool muted);
-    // A chain for `what` (not None); invalid when the engine lacks a part.
-    Pipeline(const DirectAudio& what, SinkChoice sinks, bool muted);
-    // Takes the elements down to NULL, which waits for its streaming threads:
+    // The medium linked into `output`; the output outlives it.
+    explicit Pipeline(std::shared_ptr<AudioOutput> output);
+    // Takes a playbin down to NULL, which waits for its streaming threads:
     // run only where waiting is allowed (see Worker::retire).
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
     bool valid() const { return top != nullptr; }
-    bool isPlaybin() const { return !sink; }
+    bool isPlaybin() const { return !output; }
 
     void setMuted(bool muted);
     bool muted() const;
 
-    // Takes the elements down to NULL and a playbin back to the window-less
-    // video sink, ready for another medium. May wait, as the destructor does.
+    // Takes a playbin down to NULL and back to the window-less video sink,
+    // ready for another medium. May wait, as the destructor does.
     void reset();
 
     // Gives the elements `file`, which must be a regular, non-empty file: a
@@ -76,7 +78,7 @@ struct Pipeline {
     GstRef<GstElement> findByFactory(const char* factory) const;
 
     SinkChoice sinks;
-    // The playbin, or the pipeline of the chain.
+    // The playbin, or the output's pipeline.
     GstRef<GstElement> top;
     GstRef<GstBus> bus;
     // The X video sinks cost 50 to 120 ms on every open, even of a medium
@@ -85,11 +87,11 @@ struct Pipeline {
     // So every medium is opened with a window-less video sink, and one that
     // turns out to have pictures is switched over to the real window.
     GstRef<GstElement> noVideo;
-    // What mutes the chain: its sink, when the sink can mute its stream,
-    // else a volume element; null in a playbin.
+    // What mutes the output, and its sink; both null in a playbin.
     GstRef<GstElement> muter;
-    // The chain's sink; null in a playbin.
     GstRef<GstElement> sink;
+    // The output the medium is linked into; null for a playbin.
+    std::shared_ptr<AudioOutput> output;
 };
 
 // A medium that has not prerolled by then is treated as broken. Bad files fail
@@ -112,16 +114,16 @@ bool WaitUntilPrerolled(Pipeline& pipe, GstClockTime timeout, MediaTags* tags = 
 class SparePipelines {
 public:
     // A pipeline that has come back, if there is one.
-    std::unique_ptr<Pipeline> take();
+    std::shared_ptr<Pipeline> take();
     // Keeps `pipe` for the next open, unless one is kept already or the
     // device has gone; otherwise it is destroyed here and now.
-    void giveBack(std::unique_ptr<Pipeline> pipe);
+    void giveBack(std::shared_ptr<Pipeline> pipe);
     // The device goes: nothing more is kept.
     void close();
 
 private:
     std::mutex lock_;
-    std::unique_ptr<Pipeline> spare_;
+    std::shared_ptr<Pipeline> spare_;
     bool closed_ = false;
 };
 
@@ -136,14 +138,19 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     void run(std::function<void()> task);
-    // Takes `pipe` down on this worker once the calls before have run, and
-    // lets the worker go when that is done; returns at once. The pipeline then
-    // goes to `spares` when given, and is destroyed otherwise.
-    static void retire(std::unique_ptr<Worker> worker, std::unique_ptr<Pipeline> pipe,
+    // Whether every call given has run: a worker that is still at one may be
+    // held by a read that stalled.
+    bool idle() const { return pending_->load() == 0; }
+    // Takes `pipe` down on `worker` (a new one when null) once the calls
+    // before have run; returns at once. The pipeline then goes to `spares`
+    // when given, and is destroyed otherwise.
+    static void retire(std::shared_ptr<Worker> worker, std::shared_ptr<Pipeline> pipe,
                        std::shared_ptr<SparePipelines> spares = nullptr);
 
 private:
     GThreadPool* pool_;
+    // Shared with the calls, which may outlive the worker.
+    std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace zelvora::platform

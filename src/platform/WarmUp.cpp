@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/FileNames.h"
+#include "platform/AudioOutput.h"
 #include "platform/DirectAudio.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/InstanceLock.h"
@@ -36,23 +37,17 @@ void prerollSilence()
         WaitUntilPrerolled(pipe, 2 * GST_SECOND);
 }
 
-// Opens `file` in `made` on this thread, waiting as long as an open may
-// take; with `play`, it goes on to play as soon as it can. Media with
-// pictures are left to the device, which sets up their window.
-std::unique_ptr<OpenedAhead> openIn(std::unique_ptr<Pipeline> made, const QByteArray& file, bool play)
+// Waits on this thread, as long as an open may take, for the medium just set
+// going in `made` to preroll, and reads what the device needs of it. Media
+// with pictures are left to the device, which sets up their window.
+std::unique_ptr<OpenedAhead> awaitOpen(std::unique_ptr<Pipeline> made, bool playing)
 {
     auto ahead = std::make_unique<OpenedAhead>();
     ahead->pipe = std::move(made);
     Pipeline& pipe = *ahead->pipe;
-    // A second copy of the program plays nothing: it only tells the user
-    // that the first one runs, and ends.
-    play = play && !AnotherInstanceRunning();
-    const GstState target = play ? GST_STATE_PLAYING : GST_STATE_PAUSED;
-    if (!pipe.valid() || !pipe.setFile(file)
-        || gst_element_set_state(pipe.top.get(), target) == GST_STATE_CHANGE_FAILURE
-        || !WaitUntilPrerolled(pipe, inClockTime(kOpenTimeout), &ahead->tags) || pipe.hasPictures())
+    if (!WaitUntilPrerolled(pipe, inClockTime(kOpenTimeout), &ahead->tags) || pipe.hasPictures())
         return nullptr;
-    ahead->playing = play;
+    ahead->playing = playing;
     ahead->length = pipe.measureLength();
     if (!ahead->length) {
         g_autoptr(GstMessage) msg = gst_bus_timed_pop_filtered(
@@ -62,24 +57,33 @@ std::unique_ptr<OpenedAhead> openIn(std::unique_ptr<Pipeline> made, const QByteA
             return nullptr;
         ahead->length = pipe.queryDuration();
     }
-    // Once playing, the position is no longer where the timeline starts; the
-    // audio chains start theirs at 0.
-    ahead->start = play ? 0 : pipe.queryStart();
+    ahead->start = pipe.queryStart();
     return ahead;
 }
 
-// The common audio formats are opened by a chain of their own, and with
-// `play` they start playing at once, with nothing on the way waiting for the
-// window toolkit. Everything else, and whatever the chain turns down after
+// The common audio formats are linked into a sound output of their own,
+// which the device then keeps, and with `play` they start playing at once,
+// with nothing on the way waiting for the window toolkit. A second copy of
+// the program plays nothing: it only tells the user that the first one
+// runs, and ends. Everything else, and whatever the chain turns down after
 // all (a part of it missing, a file that only looked like the format), is
 // opened by the general player and waits for the device to play it.
 std::unique_ptr<OpenedAhead> openAhead(const QByteArray& file, bool play)
 {
-    const DirectAudio what = SniffAudio(file);
-    if (what.format != DirectAudio::Format::None)
-        if (auto ahead = openIn(std::make_unique<Pipeline>(what, SinkChoice{}, false), file, play))
-            return ahead;
-    return openIn(std::make_unique<Pipeline>(SinkChoice{}, false), file, false);
+    if (GstRef<GstElement> part = MakeDecodingPart(SniffAudio(file), file)) {
+        auto output = std::make_shared<AudioOutput>(SinkChoice::Audio::Auto, false);
+        if (output->valid()) {
+            play = play && !AnotherInstanceRunning();
+            output->attach(std::move(part), 0, play);
+            if (auto ahead = awaitOpen(std::make_unique<Pipeline>(std::move(output)), play))
+                return ahead;
+        }
+    }
+    auto pipe = std::make_unique<Pipeline>(SinkChoice{}, false);
+    if (!pipe->valid() || !pipe->setFile(file)
+        || gst_element_set_state(pipe->top.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return nullptr;
+    return awaitOpen(std::move(pipe), false);
 }
 
 // The medium opened ahead and who waits for it. Never destroyed: the warm-up

@@ -76,6 +76,14 @@ void Player::seekPlaceAfterOpen(MediaDevice::State state)
 
 void Player::next() { moveOn(); }
 
+void Player::setRestartAtEnd(bool restart)
+{
+    if (restartAtEnd_ == restart)
+        return;
+    restartAtEnd_ = restart;
+    emit restartAtEndChanged(restart);
+}
+
 bool Player::canGoNext() const
 {
     if (restartAtEnd_)

@@ -78,7 +78,7 @@ public:
     // The play mode. True: a track that reaches its end starts again.
     // False: the end of a track opens a randomly drawn entry.
     bool restartAtEnd() const { return restartAtEnd_; }
-    void setRestartAtEnd(bool restart) { restartAtEnd_ = restart; }
+    void setRestartAtEnd(bool restart);
 
     // The status ticks stop while a modal choice is made, and go on again
     // only if they ran before.
@@ -116,6 +116,8 @@ signals:
     // restart at its end, rather than played there.
     void jumped(qint32 ms);
     void tagsChanged();
+    // The play mode changed; whoever set it, the player is where it lives.
+    void restartAtEndChanged(bool restart);
 
 private:
     void endTrack();

@@ -1,5 +1,6 @@
 // The short chains that play the common audio formats: which files they
-// take, and that an MP3 starts with its first recorded sample.
+// take, and that an MP3 starts with its first recorded sample, on the first
+// open and on the next one through the same kept output.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,19 +16,18 @@
 #include <ostream>
 
 #include "TestMedia.h"
+#include "platform/AudioOutput.h"
 #include "platform/DirectAudio.h"
-#include "platform/Pipeline.h"
 
 namespace {
 
+using zelvora::platform::AudioOutput;
 using zelvora::platform::ClassifyAudio;
 using zelvora::platform::DirectAudio;
 using zelvora::platform::FirstFrameOffset;
-using zelvora::platform::Pipeline;
 using zelvora::platform::SinkChoice;
 using Format = DirectAudio::Format;
 
-constexpr SinkChoice kFake{SinkChoice::Audio::Fake, SinkChoice::Video::Fake};
 
 QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8 & 0xFF)); }
 
@@ -155,9 +155,11 @@ TEST(DirectAudio, TakesJustTheCommonAudioFormats)
     EXPECT_EQ(zelvora::platform::SniffAudio("/dev/null").format, Format::None);
 }
 
-// What the sink is given first, with the segment it is to play from.
+// What the sink is given first once a medium's segment has come, with that
+// segment's start.
 struct FirstSound {
     std::mutex lock;
+    bool segmentSeen = false;
     GstClockTime segmentStart = 0;
     GstClockTime pts = GST_CLOCK_TIME_NONE;
     QByteArray format;
@@ -173,10 +175,13 @@ struct FirstSound {
         if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
             GstEvent* e = GST_PAD_PROBE_INFO_EVENT(info);
             const GstSegment* s = nullptr;
-            if (GST_EVENT_TYPE(e) == GST_EVENT_SEGMENT) {
+            if (GST_EVENT_TYPE(e) == GST_EVENT_SEGMENT && !me->segmentSeen) {
                 gst_event_parse_segment(e, &s);
                 me->segmentStart = s->start;
+                me->segmentSeen = true;
             }
+        } else if (!me->segmentSeen) {
+            // Still the medium before.
         } else if (GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info); b && !me->bytes.isEmpty()) {
             if (!GST_CLOCK_TIME_IS_VALID(me->nextPts))
                 me->nextPts = GST_BUFFER_PTS(b);
@@ -267,37 +272,41 @@ TEST_P(LeadIn, TheFirstSamplePlayedIsTheRecordings)
     out.close();
 
     const QByteArray file = QFile::encodeName(path);
-    const DirectAudio what = zelvora::platform::SniffAudio(file);
-    ASSERT_EQ(what.format, Format::Mp3);
-    Pipeline pipe(what, kFake, false);
-    ASSERT_TRUE(pipe.valid());
-    FirstSound first;
-    const auto sink = pipe.findByFactory("fakesink");
-    ASSERT_TRUE(sink);
-    GstPad* pad = gst_element_get_static_pad(sink.get(), "sink");
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      FirstSound::see, &first, nullptr);
-    gst_object_unref(pad);
-    ASSERT_TRUE(pipe.setFile(file));
-    ASSERT_TRUE(pipe.startPreroll());
-    ASSERT_TRUE(zelvora::platform::WaitUntilPrerolled(pipe, 5 * GST_SECOND));
-    // Past the first buffer: the second one tells whether a gap follows.
-    gst_element_set_state(pipe.top.get(), GST_STATE_PLAYING);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const std::lock_guard<std::mutex> held(first.lock);
-        return GST_CLOCK_TIME_IS_VALID(first.nextPts);
-    }, 5000));
-    EXPECT_TRUE(first.seamless()) << "the sound pauses after its first samples";
+    ASSERT_EQ(zelvora::platform::SniffAudio(file).format, Format::Mp3);
 
-    // The tone rises past a hundredth of full scale within its first
-    // samples; the lead-in is far quieter than that.
-    const double peak = first.peakOfFirst(16);
-    ASSERT_GE(peak, 0) << "format " << first.format.constData();
-    if (GetParam().audibleAtOnce)
-        EXPECT_GT(peak, 0.01);
-    else
-        EXPECT_LT(peak, 0.01) << "the lead-in should still be there";
-    gst_element_set_state(pipe.top.get(), GST_STATE_NULL);
+    // The first open, and the next through the same output, as a track
+    // change has it: each starts with the tone, with no gap after.
+    AudioOutput output(SinkChoice::Audio::Fake, false);
+    ASSERT_TRUE(output.valid());
+    for (unsigned open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open == 1 ? "first open" : "next open");
+        FirstSound first;
+        GstPad* pad = gst_element_get_static_pad(output.sink.get(), "sink");
+        const gulong probe = gst_pad_add_probe(
+            pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+            FirstSound::see, &first, nullptr);
+        auto part = zelvora::platform::MakeDecodingPart(zelvora::platform::SniffAudio(file), file);
+        ASSERT_TRUE(part);
+        output.attach(std::move(part), open, true);
+        // Past the first buffer: the second one tells whether a gap follows.
+        const bool heard = QTest::qWaitFor([&] {
+            const std::lock_guard<std::mutex> held(first.lock);
+            return GST_CLOCK_TIME_IS_VALID(first.nextPts);
+        }, 5000);
+        gst_pad_remove_probe(pad, probe);
+        gst_object_unref(pad);
+        ASSERT_TRUE(heard);
+        EXPECT_TRUE(first.seamless()) << "the sound pauses after its first samples";
+
+        // The tone rises past a hundredth of full scale within its first
+        // samples; the lead-in is far quieter than that.
+        const double peak = first.peakOfFirst(16);
+        ASSERT_GE(peak, 0) << "format " << first.format.constData();
+        if (GetParam().audibleAtOnce)
+            EXPECT_GT(peak, 0.01);
+        else
+            EXPECT_LT(peak, 0.01) << "the lead-in should still be there";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, LeadIn,

@@ -49,6 +49,12 @@ protected:
             "audiotestsrc num-buffers=300 samplesperbuffer=882 freq=440 "
             "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink name=out",
             longWav);
+        otherWav = media->filePath(QStringLiteral("other.wav"));
+        if (error.isEmpty())
+            error = zelvora::testmedia::encode(
+                "audiotestsrc num-buffers=100 samplesperbuffer=882 freq=330 "
+                "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink name=out",
+                otherWav);
         shortMp3 = media->filePath(QStringLiteral("short.mp3"));
         if (error.isEmpty())
             error = zelvora::testmedia::encode(
@@ -112,6 +118,7 @@ protected:
     static inline zelvora::audio::NullAudioServer* audio = nullptr;
     static inline QTemporaryDir* media = nullptr;
     static inline QString longWav;
+    static inline QString otherWav;
     static inline QString shortMp3;
     static inline QString error;
 };
@@ -202,6 +209,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FifoCase{"WriterFeedingSlowly",
                                "while :; do printf 'ID3'; sleep 0.1; done > \"$1\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A track change keeps the sound server's stream: the next MP3 or WAV of the
+// same sample format plays into the stream the one before had, and so do
+// starting over and an open after a close.
+TEST_F(Faults, ATrackChangeKeepsTheStream)
+{
+    const auto ours = [] {
+        std::vector<int> indexes;
+        for (const auto& s : audio->streamsOf(QCoreApplication::applicationPid()))
+            indexes.push_back(s.index);
+        return indexes;
+    };
+    GstMediaDevice dev(kRealSound);
+    ASSERT_TRUE(playsOn(dev, longWav));
+    ASSERT_TRUE(waitFor(soundFlows));
+    const std::vector<int> first = ours();
+    ASSERT_EQ(first.size(), 1u);
+
+    for (const QString& next : {longWav, otherWav, shortMp3, longWav}) {
+        ASSERT_TRUE(playsOn(dev, next)) << next.toStdString();
+        EXPECT_TRUE(dev.playsThroughOutput());
+        EXPECT_EQ(ours(), first) << "a new stream for " << next.toStdString();
+    }
+    dev.prev();
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return dev.position() >= 300; }));
+    EXPECT_EQ(ours(), first) << "a new stream to start over";
+    dev.close();
+    EXPECT_TRUE(waitFor([&] { return !soundFlows(); })) << "closing leaves the stream playing";
+    ASSERT_TRUE(playsOn(dev, longWav));
+    EXPECT_EQ(ours(), first) << "a new stream after a close";
+}
 
 // Reads that stall: from the first byte (the open never completes), or from
 // a quarter of the way in (the track stops mid-way). No call waits for them:
