@@ -1,5 +1,5 @@
-// Journey: with a two-entry playlist in random mode, a track that ends is
-// followed by a drawn entry without the user doing anything.
+// Journey: in random mode, a track that ends is followed by a drawn
+// playlist entry without the user doing anything, in the same sound stream.
 #include "Desktop.h"
 #include "playlist/PlaylistFile.h"
 
@@ -9,12 +9,16 @@ using namespace zelvora::testing;
 
 TEST_F(Desktop, AnEndedTrackIsFollowedByAPlaylistEntry)
 {
-    const QStringList entries{tone(QStringLiteral("a.wav"), 2, 440), tone(QStringLiteral("b.mp3"), 2, 660)};
+    // The entry that follows has a name of another length, so that the
+    // caption tells it from the first track; the list holds nothing else,
+    // so that it is what the draw must bring.
+    const QString started = tone(QStringLiteral("a.wav"), 2, 440);
+    const QString entry = tone(QStringLiteral("the next entry in the list.mp3"), 2, 660);
     QDir().mkpath(programFolder());
     ASSERT_TRUE(zelvora::WritePlaylistFile(programFile(QString::fromLatin1(zelvora::kPlaylistFileName)),
-                                           entries));
+                                           {entry}));
     const QString me = QStringLiteral("player");
-    const auto main = launch(me, {entries[0]});
+    const auto main = launch(me, {started});
     ASSERT_TRUE(main);
     std::optional<int> first;
     ASSERT_TRUE(eventually([&] { return (first = flowingStream(me)).has_value(); }, 10s)) << logs();
@@ -23,12 +27,9 @@ TEST_F(Desktop, AnEndedTrackIsFollowedByAPlaylistEntry)
     ASSERT_TRUE(user_.click(main->id, centreOf(HotSpot::Playlist)));
     ASSERT_TRUE(waitForWindow(player(me), "播放列表")) << logs();
 
-    // Every opening starts a stream of its own, so a new one is the next track.
-    std::optional<int> next;
-    EXPECT_TRUE(eventually([&] {
-        next = flowingStream(me);
-        return next && *next != *first;
-    }, 15s)) << "nothing started after the end" << logs();
+    expectCaptionFor(main->id, entry);
+    EXPECT_TRUE(eventually([&] { return flowingStream(me) == first; }))
+        << "the next track does not play in the stream the first had" << logs();
     screenshot(QStringLiteral("1-next-entry"));
     EXPECT_TRUE(stillRunning(player(me))) << logs();
 }
