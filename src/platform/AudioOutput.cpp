@@ -220,6 +220,15 @@ GstRef<GstElement> MakeDecodingPart(const DirectAudio& what, const QByteArray& f
     return part;
 }
 
+void LoadOutputPlugins()
+{
+    InitGStreamer();
+    for (const char* plugin : {"coreelements", "id3demux", "audioparsers", "mpg123", "wavparse",
+                               "audioconvert", "audioresample", "volume"})
+        if (GstPlugin* loaded = gst_plugin_load_by_name(plugin))
+            gst_object_unref(loaded);
+}
+
 bool ReadOutputNews(GstMessage* message, unsigned* generation, bool* linked)
 {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_APPLICATION

@@ -72,6 +72,11 @@ private:
 // pad gives them out. Null when the engine lacks one of its elements.
 GstRef<GstElement> MakeDecodingPart(const DirectAudio& what, const QByteArray& file);
 
+// Loads the engine's plugins that the decoding parts and the output are
+// made of, so that the first track of a format not played yet does not wait
+// for its plugin to load. Touches the disk, so it may wait.
+void LoadOutputPlugins();
+
 // Reads the output's news of a medium: which open it is about, and whether
 // that medium is linked (false: it went to the general player instead).
 // False when `message` is other news.

@@ -239,6 +239,9 @@ void WarmUpMediaEngine(const QString& medium, bool playAhead)
             }
         }
         ProbeOutputs();
+        // Once the first medium has its sound, or the window is up: the
+        // next track change should not wait for a plugin to load.
+        LoadOutputPlugins();
         Running& r = running();
         const std::lock_guard<std::mutex> held(r.lock);
         --r.threads;
