@@ -1,6 +1,7 @@
 #include "platform/AudioOutput.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/BusNews.h"
 #include "platform/DirectAudio.h"
@@ -55,6 +56,83 @@ GstPadProbeReturn skipLeadIn(GstPad*, GstPadProbeInfo* info, gpointer leadIn)
     return GST_PAD_PROBE_OK;
 }
 
+} // namespace
+
+// The sound server's sink asks the server afresh, and waits for its answer,
+// each time it is asked which samples it takes or whether it takes some:
+// every track change asks again, with the same question. The server's
+// outputs do not change their formats while the player runs, so the last
+// answer to the same question is given again without asking.
+struct AudioOutput::SinkAnswers {
+    std::mutex lock;
+    GstCaps* askedFor = nullptr; // the filter of the last question of which samples
+    GstCaps* answer = nullptr;
+    GstCaps* accepted = nullptr; // the last kind the sink said it takes
+
+    ~SinkAnswers()
+    {
+        for (GstCaps* c : {askedFor, answer, accepted})
+            if (c)
+                gst_caps_unref(c);
+    }
+
+    static bool same(GstCaps* a, GstCaps* b) { return a == b || (a && b && gst_caps_is_equal(a, b)); }
+
+    // Before the sink answers: answers from memory where it can.
+    static GstPadProbeReturn beforeSink(GstPad*, GstPadProbeInfo* info, gpointer self)
+    {
+        SinkAnswers* me = static_cast<std::shared_ptr<SinkAnswers>*>(self)->get();
+        GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+        const std::lock_guard<std::mutex> held(me->lock);
+        if (GST_QUERY_TYPE(query) == GST_QUERY_CAPS && me->answer) {
+            GstCaps* filter = nullptr;
+            gst_query_parse_caps(query, &filter);
+            if (!same(filter, me->askedFor))
+                return GST_PAD_PROBE_OK;
+            gst_query_set_caps_result(query, me->answer);
+            return GST_PAD_PROBE_HANDLED;
+        }
+        if (GST_QUERY_TYPE(query) == GST_QUERY_ACCEPT_CAPS && me->accepted) {
+            GstCaps* caps = nullptr;
+            gst_query_parse_accept_caps(query, &caps);
+            if (!same(caps, me->accepted))
+                return GST_PAD_PROBE_OK;
+            gst_query_set_accept_caps_result(query, TRUE);
+            return GST_PAD_PROBE_HANDLED;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Once the sink has answered: keeps the answer for the same question.
+    static GstPadProbeReturn afterSink(GstPad*, GstPadProbeInfo* info, gpointer self)
+    {
+        SinkAnswers* me = static_cast<std::shared_ptr<SinkAnswers>*>(self)->get();
+        GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+        const std::lock_guard<std::mutex> held(me->lock);
+        if (GST_QUERY_TYPE(query) == GST_QUERY_CAPS) {
+            GstCaps* filter = nullptr;
+            GstCaps* result = nullptr;
+            gst_query_parse_caps(query, &filter);
+            gst_query_parse_caps_result(query, &result);
+            // An empty answer may be a server that was not there: ask again.
+            if (result && !gst_caps_is_empty(result)) {
+                gst_caps_replace(&me->askedFor, filter);
+                gst_caps_replace(&me->answer, result);
+            }
+        } else if (GST_QUERY_TYPE(query) == GST_QUERY_ACCEPT_CAPS) {
+            GstCaps* caps = nullptr;
+            gboolean ok = FALSE;
+            gst_query_parse_accept_caps(query, &caps);
+            gst_query_parse_accept_caps_result(query, &ok);
+            if (ok)
+                gst_caps_replace(&me->accepted, caps);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+namespace {
+
 void takeDown(gpointer element, gpointer)
 {
     gst_element_set_state(GST_ELEMENT(element), GST_STATE_NULL);
@@ -104,6 +182,19 @@ AudioOutput::AudioOutput(SinkChoice::Audio choice, bool muted)
     if (!gst_element_link(convert, resample) || !gst_element_link(last, out.get()))
         return;
     entry_.reset(gst_element_get_static_pad(convert, "sink"));
+    if (const GstRef<GstPad> in{gst_element_get_static_pad(out.get(), "sink")}) {
+        // Each probe keeps the answers for as long as the pad keeps it.
+        answers_ = std::make_shared<SinkAnswers>();
+        const auto probe = [&in, this](GstPadProbeType when, GstPadProbeCallback call) {
+            gst_pad_add_probe(in.get(),
+                              static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | when),
+                              call, new std::shared_ptr<SinkAnswers>(answers_), [](gpointer kept) {
+                                  delete static_cast<std::shared_ptr<SinkAnswers>*>(kept);
+                              });
+        };
+        probe(GST_PAD_PROBE_TYPE_PUSH, SinkAnswers::beforeSink);
+        probe(GST_PAD_PROBE_TYPE_PULL, SinkAnswers::afterSink);
+    }
     pipeline = std::move(whole);
     sink = std::move(out);
     muter = std::move(mutes);

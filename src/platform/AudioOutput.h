@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 
 #include <gst/gst.h>
@@ -57,6 +59,11 @@ public:
     GstRef<GstElement> sink;
     GstRef<GstElement> muter;
 
+    // What the sink answered last to a question about the samples it takes,
+    // and whether it takes a given kind: see answerFromMemory. Shared with
+    // the streaming threads that ask.
+    struct SinkAnswers;
+
 private:
     void cutOff();
     void post(unsigned generation, bool linked);
@@ -65,6 +72,7 @@ private:
     GstRef<GstPad> entry_;
     GstRef<GstElement> part_;
     unsigned generation_ = 0;
+    std::shared_ptr<SinkAnswers> answers_;
 };
 
 // The decoding part of a medium of the common audio formats, ready to be
