@@ -49,10 +49,12 @@ MprisService::MprisService(Player& player, MediaControlHooks hooks, QObject* par
     connect(&player_, &Player::jumped, this,
             [this](qint32 ms) { announceSeek(qlonglong(ms) * kUsPerMs); });
     // The ticks catch what changes without a signal of its own: a length
-    // learnt late, the play mode, the playlist filling or emptying. Only
-    // those are looked at on each tick; the properties are read again only
-    // when one of them moved.
+    // learnt late, the playlist filling or emptying. Only those are looked
+    // at on each tick; the properties are read again only when one of them
+    // moved. The play mode, which decides whether "next" can play, is told
+    // when it changes, also while no ticks run.
     connect(&player_, &Player::status, this, &MprisService::tickSeen);
+    connect(&player_, &Player::restartAtEndChanged, this, &MprisService::tickSeen);
 }
 
 MprisService::~MprisService()
