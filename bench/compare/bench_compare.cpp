@@ -18,9 +18,9 @@
 //   CPU      user plus system time over a stretch of the mp3, as % of one
 //            core (ours with its spiral running, as it does by default), and
 //            of a start without a file, window shown.
-// Every figure but the idle CPU is held to the best other player's: ours
-// divided by, or for the track change less, the least median among the
-// others of the same run.
+// Every target but the idle CPU's is the best other player's: ours divided
+// by, or for the track change less, the least median among the others of the
+// same run.
 // The players take turns run by run (A B C A B C ...), so that a slow spell of
 // the machine falls on all of them alike; the table shows medians. Every
 // start is warm: an uncounted round has filled the page cache first.
