@@ -958,8 +958,8 @@ int main(int argc, char** argv)
 
     // The tone outlasts the whole run, so that no player reaches its end
     // (and ours, which starts over there, is measured playing like the rest).
-    // With a gapless tag, as the shared peer harness's mp3 and most users'
-    // files have: a player that reads it skips the encoder's 25 ms of
+    // With a gapless tag, as the shared peer harness's mp3 and the files of
+    // LAME-based encoders have: a player that reads it skips the encoder's 25 ms of
     // lead-in and sounds 25 ms sooner than one that does not, as it would
     // with those files (see makeTaggedMp3). The untagged mp3 this used to
     // play made every player sound those 25 ms late, which hid that.
