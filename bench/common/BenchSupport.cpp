@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "device/TestMedia.h"
 
@@ -147,15 +149,16 @@ QProcessEnvironment playerEnvironment(const QString& display, const QString& pul
 
 namespace {
 
-// A 440 Hz tone of `seconds`, 44.1 kHz stereo, through `encoder` (a pipeline
-// tail ending in a filesink named "out") into `path`.
-QString makeTone(const QString& path, int seconds, const char* encoder)
+// `seconds` of audiotestsrc's `wave` (a 440 Hz one where it has a pitch),
+// 44.1 kHz stereo, through `encoder` (a pipeline tail ending in a filesink
+// named "out") into `path`.
+QString makeTone(const QString& path, int seconds, const char* encoder, const char* wave = "sine")
 {
     const QString description =
-        QStringLiteral("audiotestsrc wave=sine freq=440 num-buffers=%1 samplesperbuffer=2048 "
+        QStringLiteral("audiotestsrc wave=%3 freq=440 num-buffers=%1 samplesperbuffer=2048 "
                        "! audioconvert ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! %2")
             .arg(seconds * 44100 / 2048 + 1)
-            .arg(QLatin1StringView(encoder));
+            .arg(QLatin1StringView(encoder), QLatin1StringView(wave));
     return zelvora::testmedia::encode(description.toUtf8().constData(), path);
 }
 
@@ -164,6 +167,27 @@ QString makeTone(const QString& path, int seconds, const char* encoder)
 QString makeToneMp3(const QString& path, int seconds)
 {
     return makeTone(path, seconds, "lamemp3enc target=bitrate bitrate=128 cbr=true ! xingmux ! filesink name=out");
+}
+
+QString makeTaggedMp3(const QString& path, int seconds, bool silent)
+{
+    const QString wav = path + QStringLiteral(".wav");
+    if (const QString e = makeTone(wav, seconds, "wavenc ! filesink name=out", silent ? "silence" : "sine");
+        !e.isEmpty())
+        return e;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"), wav,
+                  QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                  QStringLiteral("128k"), path});
+    const bool done = ffmpeg.waitForFinished(60000);
+    QFile::remove(wav);
+    if (!done || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return QStringLiteral("ffmpeg could not encode it (is it installed?): %1")
+            .arg(QString::fromLocal8Bit(ffmpeg.readAll()).trimmed());
+    return {};
 }
 
 QString makeToneWav(const QString& path, int seconds)
@@ -187,6 +211,39 @@ std::optional<double> procKiB(const QString& path, const char* key)
         }
     }
     return std::nullopt;
+}
+
+std::vector<qint64> processTree(qint64 pid)
+{
+    // Parent to children, from every process's stat.
+    std::multimap<qint64, qint64> children;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : all) {
+        bool numeric = false;
+        const qint64 child = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const auto fields = statFields(QStringLiteral("/proc/%1/stat").arg(child));
+        if (fields && fields->size() > 1)
+            children.emplace(fields->at(1).toLongLong(), child);
+    }
+    std::vector<qint64> tree{pid};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        const auto [from, to] = children.equal_range(tree[i]);
+        for (auto it = from; it != to; ++it)
+            tree.push_back(it->second);
+    }
+    return tree;
+}
+
+std::optional<double> sumKiB(const std::vector<qint64>& pids, const char* file, const char* key)
+{
+    std::optional<double> sum;
+    for (const qint64 pid : pids) {
+        if (const auto v = procKiB(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(file)), key))
+            sum = sum.value_or(0) + *v;
+    }
+    return sum;
 }
 
 std::optional<double> cpuSeconds(qint64 pid)

@@ -80,6 +80,15 @@ QString amount(double value, int decimals, const char* unit);
 // The value of `key` (in kB) in a /proc file of "Key:   123 kB" lines.
 std::optional<double> procKiB(const QString& path, const char* key);
 
+// `pid` and every process below it (children, their children, ...), `pid`
+// first; nothing but `pid` when /proc cannot be read.
+std::vector<qint64> processTree(qint64 pid);
+
+// The sum of `key` (in kB) in /proc/PID/`file` (e.g. "status" or
+// "smaps_rollup") over `pids`; processes that ended meanwhile count nothing.
+// Nothing when none of them had the key.
+std::optional<double> sumKiB(const std::vector<qint64>& pids, const char* file, const char* key);
+
 // User plus system time the process has used so far, in seconds.
 std::optional<double> cpuSeconds(qint64 pid);
 
@@ -101,6 +110,16 @@ QProcessEnvironment playerEnvironment(const QString& display, const QString& pul
 QString makeToneMp3(const QString& path, int seconds);
 // The same tone as a 16-bit 44.1 kHz stereo wav.
 QString makeToneWav(const QString& path, int seconds);
+// The same tone, or with `silent` as many seconds of digital silence (every
+// sample zero), as an mp3 with a gapless tag: encoded by ffmpeg (its
+// libmp3lame encoder, 128 kbit/s constant), as the shared peer harness makes
+// its mp3, whose first frame says how many samples of the encoder's delay
+// (about 25 ms of near-silence ahead of the first real sample) and padding a
+// decoder should drop. GStreamer's own encoder, as in makeToneMp3, writes no
+// such tag, and every decoder plays those 25 ms. Not every decoder reads this
+// one: libmpg123 (audacious' decoder) does, GStreamer 1.22's mp3 parser takes
+// the tag only from files the lame program made.
+QString makeTaggedMp3(const QString& path, int seconds, bool silent = false);
 
 // For QProcess::setChildProcessModifier: the child leads a process group of
 // its own, so that whatever it starts can be ended with it, and dies with us
