@@ -2,10 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
-#include <string_view>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -38,59 +34,16 @@ void ShareOneAllocatorPool()
 #endif
 }
 
-struct FileMapping {
-    unsigned long start = 0;
-    unsigned long end = 0;
-    bool readOnly = false;
-    bool fromFile = false;
-    bool copiedOnWrite = false;
-};
-
-// Start-up reads far more of the libraries and fonts than playing does: each
-// page read maps its neighbours too, and the few dozen glyphs of the captions
-// alone hold megabytes of a large Chinese font. Pages still needed come back
-// from the page cache at the next touch. Only mappings nobody may write to
-// and no page of which was ever copied (relocated data, say) are let go:
-// their pages are the file's own.
-void ReleaseCleanFilePages()
-{
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    FileMapping mapping;
-    const auto release = [&mapping] {
-        if (mapping.readOnly && mapping.fromFile && !mapping.copiedOnWrite)
-            ::madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start,
-                      MADV_DONTNEED);
-    };
-    while (std::getline(smaps, line)) {
-        // A mapping: start-end perms offset device inode path; then its fields.
-        unsigned long start = 0;
-        unsigned long end = 0;
-        char perms[5] = {};
-        int pathAt = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &pathAt) >= 3
-            && pathAt > 0) {
-            release();
-            const std::string_view path = std::string_view(line).substr(static_cast<std::size_t>(pathAt));
-            mapping = FileMapping{start, end, std::string_view(perms).find('w') == std::string_view::npos,
-                                  path.starts_with('/') && !path.ends_with("(deleted)"), false};
-            continue;
-        }
-        unsigned long kb = 0;
-        if (std::sscanf(line.c_str(), "Anonymous: %lu", &kb) == 1 && kb > 0)
-            mapping.copiedOnWrite = true;
-    }
-    release();
-}
-
 } // namespace
 
 void ReleaseStartUpMemory()
 {
 #ifdef __GLIBC__
+    // Start-up frees more than it keeps (the media engine's and the window
+    // toolkit's set-up); free() leaves most of it to the process, scattered
+    // under what is still in use, where only a trim reaches it.
     malloc_trim(0);
 #endif
-    ReleaseCleanFilePages();
 }
 
 void PrepareEnvironment()

@@ -9,8 +9,7 @@ namespace zelvora::platform {
 void PrepareEnvironment();
 
 // Once start-up has settled: gives back to the system the memory start-up
-// freed, and the pages of libraries and fonts that start-up read and playing
-// does not need; a page touched again comes back from the file.
+// allocated and freed again.
 void ReleaseStartUpMemory();
 
 // Ends the process at once with `code`: no window closes, nothing unwinds.

@@ -1,5 +1,8 @@
 #include "ui/Skin.h"
 
+#include <QImageReader>
+#include <QPixmap>
+
 // The resources live in the core library; a static library must register
 // them by hand, and the registration has to be named outside any namespace.
 static void registerResources()
@@ -13,18 +16,29 @@ static void registerResources()
 
 namespace zelvora {
 
+// Reads one of the program's images in the format it is known to be in.
+// Left to guess, Qt would load every image format plugin installed (JPEG,
+// GIF, icons, and the libraries behind them) to ask each whether it reads the
+// file, even with the format named, and they would stay loaded for the run.
+static QImage readImage(const QString& resource, const char* format)
+{
+    QImageReader reader(resource, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QImage LoadSkinBitmap()
 {
     registerResources();
-    return QImage(QStringLiteral(":/bitmap/101"));
+    return readImage(QStringLiteral(":/bitmap/101"), "BMP");
 }
 
 QIcon ProgramIcon()
 {
     registerResources();
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icon/16"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icon/32"), QSize(32, 32));
+    for (const auto* name : {":/icon/16", ":/icon/32"})
+        icon.addPixmap(QPixmap::fromImage(readImage(QString::fromLatin1(name), "PNG")));
     return icon;
 }
 

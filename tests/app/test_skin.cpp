@@ -1,10 +1,12 @@
 // The shipped skin and the shape cut from it; the shape of made-up skins.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <set>
 
 #include <QFile>
+#include <QPixmap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -164,6 +166,31 @@ TEST(ShippedSkin, GeneratorStillPaintsTheCommittedArtwork)
         EXPECT_TRUE(made.readAll() == committed.readAll())
             << name << " differs from what the generator paints now";
     }
+}
+
+// Each image format plugin asked whether it reads a file stays loaded, with
+// the libraries behind it, for the whole run; the program's images need none.
+// Read in a fresh copy of this test program, where no other test has loaded
+// any plugin before.
+bool ImageFormatPluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+}
+
+TEST(ProgramImages, AreReadWithoutImageFormatPlugins)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool before = ImageFormatPluginLoaded();
+            const bool read = !LoadSkinBitmap().isNull()
+                && !ProgramIcon().pixmap(QSize(16, 16)).isNull()
+                && !ProgramIcon().pixmap(QSize(32, 32)).isNull();
+            std::exit(before ? 2 : !read ? 3 : ImageFormatPluginLoaded() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "1: a plugin was loaded; 2: one was loaded before; 3: an image was not read";
 }
 
 TEST(ProgramIcon, HasBothTraySizes)

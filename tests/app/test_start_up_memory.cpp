@@ -1,27 +1,29 @@
-// Giving back start-up memory must leave every text drawn as before: the font
-// and library pages let go are read again from their files when needed.
+// Once start-up has settled, the memory it freed goes back to the system,
+// and what is still in use (the glyphs cached for the captions, say) stays.
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include "platform/Process.h"
 #include "ui/Fonts.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVORA_OWN_ALLOCATOR 1
+#endif
+#endif
 
 using namespace zelvora;
 
 namespace {
 
 const QString kCaption = QStringLiteral("泽沃播放器 tone60.mp3 正在播放 0.95");
-
-std::vector<QPainterPath> outlines(const QRawFont& font, const QString& text)
-{
-    std::vector<QPainterPath> paths;
-    for (const quint32 glyph : font.glyphIndexesForString(text))
-        paths.push_back(font.pathForGlyph(glyph));
-    return paths;
-}
 
 QImage drawn(const QFont& font, const QString& text)
 {
@@ -34,6 +36,17 @@ QImage drawn(const QFont& font, const QString& text)
     return image;
 }
 
+// The process's own anonymous memory that is resident, in KiB.
+long residentAnonymousKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stol(line.substr(8));
+    return -1;
+}
+
 } // namespace
 
 TEST(StartUpMemory, TextDrawnBeforeIsDrawnTheSameAfter)
@@ -42,19 +55,38 @@ TEST(StartUpMemory, TextDrawnBeforeIsDrawnTheSameAfter)
     const QImage before = drawn(font, kCaption);
     platform::ReleaseStartUpMemory();
     EXPECT_EQ(drawn(font, kCaption), before);
-}
-
-// The glyph outlines are read from the font file each time, so they show
-// whether the pages let go come back as the file's own.
-TEST(StartUpMemory, GlyphsReadAgainFromTheFontFileAreUnchanged)
-{
-    const QRawFont raw = QRawFont::fromFont(SongFont(19, true));
-    ASSERT_TRUE(raw.isValid());
-    const std::vector<QPainterPath> before = outlines(raw, kCaption);
-    ASSERT_FALSE(before.empty());
-    platform::ReleaseStartUpMemory();
-    EXPECT_EQ(outlines(raw, kCaption), before);
     // Released twice, as a second settling would: still the same.
     platform::ReleaseStartUpMemory();
-    EXPECT_EQ(outlines(raw, kCaption), before);
+    EXPECT_EQ(drawn(font, kCaption), before);
+}
+
+// As start-up leaves it: many small blocks freed, below a few still in use,
+// so the freed memory lies under the top of the heap, where free() alone
+// never gives it back.
+TEST(StartUpMemory, MemoryFreedUnderWhatIsStillInUseGoesBack)
+{
+#ifdef ZELVORA_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for its own checks";
+#else
+    constexpr std::size_t kBlock = 2048;
+    constexpr std::size_t kBlocks = 16 * 1024; // 32 MiB
+    std::vector<std::unique_ptr<char[]>> blocks(kBlocks);
+    for (auto& b : blocks) {
+        b.reset(new char[kBlock]);
+        std::fill_n(b.get(), kBlock, '\x5a');
+    }
+    // One block in every 256 stays in use, the last among them at the top.
+    std::vector<std::unique_ptr<char[]>> kept;
+    for (std::size_t i = 0; i < kBlocks; ++i)
+        if (i % 256 == 255)
+            kept.push_back(std::move(blocks[i]));
+    blocks.clear();
+    const long held = residentAnonymousKiB();
+    ASSERT_GT(held, 0);
+    platform::ReleaseStartUpMemory();
+    const long after = residentAnonymousKiB();
+    EXPECT_LT(after, held - 24 * 1024) << "before " << held << " KiB, after " << after << " KiB";
+    for (const auto& b : kept)
+        EXPECT_EQ(std::count(b.get(), b.get() + kBlock, '\x5a'), static_cast<long>(kBlock));
+#endif
 }
