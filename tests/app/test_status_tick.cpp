@@ -228,7 +228,8 @@ TEST_F(StatusTick, TicksComeFromTheDeviceOnceAMediumIsPublished)
     device->fakeLength = 60000;
     device->fakePosition = 0;
     player().open("/m/a.mp3");
-    QTRY_COMPARE_WITH_TIMEOUT(form1().Label10().text(), QString("1.01"), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return form1().Label10().text() == QString("1.01"); }, 2000))
+        << form1().Label10().text().toStdString();
 }
 
 // An open still under way reads as nothing open (0 of 0); that is no end.

@@ -61,7 +61,8 @@ TEST_F(EndOfTrack, MovesOnToAPlaylistEntryByItself)
     player().setRestartAtEnd(false);
     ASSERT_EQ(device.fileName(), first);
 
-    QTRY_VERIFY_WITH_TIMEOUT(next.contains(device.fileName()), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.contains(device.fileName()); }, 10000))
+        << "still " << device.fileName().toStdString();
     EXPECT_EQ(form4IfExists(), nullptr) << "the draw needs no playlist window";
     EXPECT_TRUE(playlist().isOpen());
     EXPECT_TRUE(player().restartAtEnd()) << "the playlist's first use turned restarting on";
@@ -69,7 +70,8 @@ TEST_F(EndOfTrack, MovesOnToAPlaylistEntryByItself)
               QFileInfo(device.fileName()).fileName() + QStringLiteral("   正在播放"));
 
     // The entry drawn really plays: its position moves on from the start.
-    QTRY_VERIFY_WITH_TIMEOUT(device.position() >= 200, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.position() >= 200; }, 5000))
+        << "position " << device.position();
     EXPECT_GT(device.length(), 900);
 }
 

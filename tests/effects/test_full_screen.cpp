@@ -158,7 +158,7 @@ TEST_F(FullScreen, OpeningAnOpenWindowDoesNotLoadItAgain)
 TEST_F(FullScreen, TimerDrawsRaysThatStay)
 {
     Form5& w = opened();
-    QTRY_VERIFY_WITH_TIMEOUT(w.FsAngle() >= 2000, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.FsAngle() >= 2000; }, 5000)) << "angle " << w.FsAngle();
     const QImage& img = w.surface().surface();
     EXPECT_EQ(img.size(), w.size());
     bool drawn = false;

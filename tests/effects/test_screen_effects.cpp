@@ -104,7 +104,7 @@ TEST_F(ScreenEffects, TimerDrawsTheSpiralEvenWhileHidden)
 {
     Form1& f = form1();
     ASSERT_FALSE(f.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(f.SpiralAngle() >= 500, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.SpiralAngle() >= 500; }, 5000)) << "angle " << f.SpiralAngle();
     EXPECT_FALSE(isClear(f));
 }
 
