@@ -206,7 +206,6 @@ void GstMediaDevice::useGeneralPlayer()
     worker_.reset();
     m_.synced = true;
     m_.playingAhead = false;
-    m_.phase = Phase::Prerolling;
     beginPreroll();
 }
 
