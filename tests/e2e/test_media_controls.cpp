@@ -162,7 +162,10 @@ TEST_F(MediaControls, PositionReadsBackWhereASeekWent)
                                QStringLiteral("int64 %1").arg(QString::fromLatin1(i.positionUs))});
         EXPECT_EQ(a.exitCode, 0) << a.err.toStdString();
         const double after = position();
-        EXPECT_GE(after, before) << "moved back";
+        // The player counts whole milliseconds and playerctl adds the few
+        // microseconds its own read took, so two reads of a position that has
+        // not moved on may differ by less than a millisecond either way.
+        EXPECT_GE(after, before - 0.001) << "moved back";
         EXPECT_LT(after, before + 3.0) << "moved on";
     }
 
