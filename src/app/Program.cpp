@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "about/frmAbout.h"
@@ -26,6 +27,12 @@ namespace zelvora {
 namespace {
 
 constexpr std::chrono::seconds kStartUpSettles{3};
+
+// True while Main runs, before the program's event loop has started. A box
+// shown then (a second copy's warning) runs a loop of its own, and
+// QCoreApplication::quit() ends nothing before the program's loop runs, so a
+// request to end the program must end the process itself.
+bool startingUp = false;
 
 std::unique_ptr<Player>& playerSlot()
 {
@@ -85,6 +92,7 @@ bool form1Exists() { return form1Slot().exists(); }
 
 void Main(const QString& commandLineText)
 {
+    const QScopedValueRollback starting(startingUp, true);
     form1();
     if (!commandLineText.isEmpty()) {
         const QString path = MediaPathFromCommandLine(commandLineText);
@@ -158,6 +166,10 @@ void QuitProgram()
     if (Player* p = playerSlot().get())
         p->setTicking(false);
     ClosePlaylist();
+    if (startingUp) {
+        services().endProgram();
+        return;
+    }
     QCoreApplication::quit();
 }
 

@@ -1,6 +1,9 @@
 // Runs the real player on a private X server and checks what a user sees when
 // a second copy is started: a warning box, and after answering it the second
-// copy is gone while the first plays on.
+// copy is gone while the first plays on. Asked to end by a signal while its
+// warning shows, as a session or a script ends it, it ends at once.
+#include <csignal>
+
 #include <QFile>
 #include <QThread>
 
@@ -54,6 +57,7 @@ protected:
 struct SecondStart {
     const char* name;
     bool withMedium;
+    int signal; // sent while the warning shows; 0: the warning is answered
     friend void PrintTo(const SecondStart& s, std::ostream* os) { *os << s.name; }
 };
 
@@ -73,8 +77,14 @@ TEST_P(SecondInstance, IsWarnedAndEndsWhileTheFirstPlaysOn)
     const auto warning = waitForWindow(second, kWarningTitle);
     ASSERT_TRUE(warning) << "the second player showed no warning" << logs();
 
-    ASSERT_TRUE(answerWarning(*warning, second))
-        << "the second player did not end after its warning was answered" << logs();
+    if (GetParam().signal == 0) {
+        ASSERT_TRUE(answerWarning(*warning, second))
+            << "the second player did not end after its warning was answered" << logs();
+    } else {
+        ASSERT_EQ(::kill(pid_t(secondPid), GetParam().signal), 0);
+        ASSERT_TRUE(second->waitForFinished(5000))
+            << "the second player did not end on the signal while its warning showed" << logs();
+    }
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << logs();
     EXPECT_EQ(second->exitCode(), 0) << logs();
 
@@ -101,8 +111,12 @@ TEST_F(InstanceCheck, MainWindowStaysOutOfTheTaskBar)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, SecondInstance,
-                         ::testing::Values(SecondStart{"NoPath", false},
-                                           SecondStart{"WithMediaPath", true}),
+                         ::testing::Values(SecondStart{"NoPath", false, 0},
+                                           SecondStart{"WithMediaPath", true, 0},
+                                           SecondStart{"NoPathTerminated", false, SIGTERM},
+                                           SecondStart{"WithMediaPathTerminated", true, SIGTERM},
+                                           SecondStart{"Interrupted", false, SIGINT},
+                                           SecondStart{"HungUp", true, SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstanceCheck, LockOfAKilledPlayerDoesNotBlockTheNext)
