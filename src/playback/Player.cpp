@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include <QLoggingCategory>
 
 #include "base/FileNames.h"
 #include "base/Random.h"
 #include "playback/StatusTick.h"
 
 namespace zelvora {
+
+namespace {
+Q_LOGGING_CATEGORY(lcPlayback, "zelvora.playback")
+}
 
 QString NowPlayingCaption(const QString& fileName)
 {
@@ -25,29 +30,58 @@ Player::Player(std::unique_ptr<MediaDevice> device, QObject* parent)
     connect(device_.get(), &MediaDevice::stateChanged, this, &Player::seekPlaceAfterOpen);
     connect(device_.get(), &MediaDevice::stateChanged, this, &Player::stateChanged);
     connect(device_.get(), &MediaDevice::tagsChanged, this, &Player::tagsChanged);
+    connect(device_.get(), &MediaDevice::ended, this, [this] { ending_.reached = true; });
 }
 
 Player::~Player() = default;
 
+void Player::acted() { ending_ = {}; }
+
 void Player::open(const QString& path)
 {
+    acted();
+    publish(path);
+}
+
+void Player::publish(const QString& path)
+{
+    ending_.reached = false;
     device_->open(path);
     device_->play();
     emit nowPlaying(path);
     ticks_.start();
 }
 
-void Player::play() { device_->play(); }
-void Player::pause() { device_->pause(); }
-void Player::stop() { device_->stop(); }
+void Player::play()
+{
+    acted();
+    device_->play();
+}
+
+void Player::pause()
+{
+    acted();
+    ending_.held = true;
+    device_->pause();
+}
+
+void Player::stop()
+{
+    acted();
+    ending_.held = true;
+    device_->stop();
+}
+
 void Player::prev()
 {
+    acted();
     device_->prev();
     emit jumped(0);
 }
 
 void Player::seekTo(qint32 ms)
 {
+    acted();
     device_->seek(ms);
     device_->play();
     emit jumped(ms);
@@ -74,7 +108,11 @@ void Player::seekPlaceAfterOpen(MediaDevice::State state)
         seekTo(target(device_->length()));
 }
 
-void Player::next() { moveOn(); }
+void Player::next()
+{
+    acted();
+    moveOn();
+}
 
 void Player::setRestartAtEnd(bool restart)
 {
@@ -116,22 +154,80 @@ void Player::tick()
     const qint32 b = WholeSeconds(device_->position());
     lengthSecs_ = a;
     positionSecs_ = b;
-    if (a == b && device_->state() != MediaDevice::State::Opening)
+    if (!ending_.held && atEnd())
         endTrack();
     // The status shows the medium as it was read above, even when another
     // has just been opened.
     emit status(a, b);
 }
 
+// Whole seconds would end a track up to half a second before its last
+// sample, so the end is read in milliseconds. A medium whose length the
+// engine cannot tell ends only when the engine says so.
+bool Player::atEnd() const
+{
+    switch (device_->state()) {
+    case MediaDevice::State::Opening:
+        return false;
+    case MediaDevice::State::Closed:
+        return true;
+    default:
+        break;
+    }
+    const qint32 length = device_->length();
+    return ending_.reached || (length > 0 && device_->position() >= length);
+}
+
 void Player::endTrack()
 {
+    if (device_->state() == MediaDevice::State::Closed) {
+        if (!mayMoveOnAfterFailure()) {
+            ending_.held = true;
+            return;
+        }
+    } else {
+        // A medium played to its end: whatever failed before is forgotten.
+        ending_.failuresInARow = 0;
+        ending_.failed.clear();
+    }
     emit ended();
     moveOn();
+}
+
+// Nothing is open at an end: the medium could not be opened, or broke.
+bool Player::mayMoveOnAfterFailure()
+{
+    ++ending_.failuresInARow;
+    ending_.failed.insert(device_->fileName());
+    if (restartAtEnd_ && ending_.failuresInARow > 1) {
+        qCWarning(lcPlayback).noquote()
+            << "stopped:" << device_->fileName() << "could not be played, twice in a row";
+        return false;
+    }
+    if (!restartAtEnd_ && ending_.failuresInARow >= kMostFailuresInARow) {
+        qCWarning(lcPlayback).noquote() << "stopped drawing:" << ending_.failuresInARow
+                                        << "media in a row could not be played";
+        return false;
+    }
+    return true;
+}
+
+// Since the last medium that played, every entry of the list failed.
+bool Player::everyEntryFailed(int count)
+{
+    if (ending_.failed.isEmpty())
+        return false;
+    for (int row = 0; row < count; ++row) {
+        if (!ending_.failed.contains(trackList_->entry(row)))
+            return false;
+    }
+    return true;
 }
 
 void Player::moveOn()
 {
     if (restartAtEnd_) {
+        ending_.reached = false;
         device_->prev();
         device_->play();
         emit jumped(0);
@@ -150,8 +246,15 @@ void Player::playNextEntry()
     const int n = trackList_->count();
     if (n == 0)
         return;
+    // Another draw could only fail again.
+    if (everyEntryFailed(n)) {
+        qCWarning(lcPlayback).noquote()
+            << "stopped drawing: none of the" << n << "entries could be played";
+        ending_.held = true;
+        return;
+    }
     const int row = std::min(n - 1, static_cast<int>(Rnd() * n));
-    open(trackList_->entry(row));
+    publish(trackList_->entry(row));
 }
 
 } // namespace zelvora

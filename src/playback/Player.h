@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -33,14 +34,23 @@ QString NowPlayingCaption(const QString& fileName);
 // none of them holds any of this.
 //
 // Once a medium has been published (open), a status tick reads the device
-// every kStatusIntervalMs. When the whole seconds of its length and its
-// position agree (a medium at its end, or nothing open at all), the tick ends
-// the track: in repeat mode the medium starts again; otherwise a randomly
-// drawn entry of the track list opens. An open still under way is no end.
+// every kStatusIntervalMs. When the medium has played to its end (the engine
+// said so, or the position reached the length), or nothing is open at all,
+// the tick ends the track: in repeat mode the medium starts again; otherwise
+// a randomly drawn entry of the track list opens. An open still under way is
+// no end.
+//
+// Nothing open at the end means the last medium could not be played. Such
+// ends are bounded, so that a missing or broken file is not tried again and
+// again for good: repeat mode tries the medium once more; random mode stops
+// drawing once every entry has failed in a row, or after
+// kMostFailuresInARow. After an explicit stop or pause the tick ends nothing.
+// Either way the player then rests until it is told to do something.
 class Player : public QObject {
     Q_OBJECT
 public:
     static constexpr int kStatusIntervalMs = 50;
+    static constexpr int kMostFailuresInARow = 10;
 
     explicit Player(std::unique_ptr<MediaDevice> device, QObject* parent = nullptr);
     ~Player() override;
@@ -120,6 +130,13 @@ signals:
     void restartAtEndChanged(bool restart);
 
 private:
+    // Whatever the user asks for lifts what ended the ends, and forgets the
+    // failures: the next failure may be tried again.
+    void acted();
+    void publish(const QString& path);
+    bool atEnd() const;
+    bool mayMoveOnAfterFailure();
+    bool everyEntryFailed(int count);
     void endTrack();
     void moveOn();
     void seekPlaceAfterOpen(MediaDevice::State state);
@@ -132,6 +149,15 @@ private:
     bool restartAtEnd_ = false;
     qint32 lengthSecs_ = 0;
     qint32 positionSecs_ = 0;
+
+    // What the tick's end step knows beyond the device's readings; reset
+    // whenever the user acts.
+    struct Ending {
+        bool held = false;      // stopped or paused on purpose: no end step
+        bool reached = false;   // the engine said the medium played to its end
+        int failuresInARow = 0; // ends found with nothing open
+        QSet<QString> failed;   // the media those were
+    } ending_;
 };
 
 } // namespace zelvora

@@ -45,8 +45,8 @@ TEST(Player, OpenClosesThenOpensThenPlaysAndPublishesWhateverTheOutcome)
     EXPECT_TRUE(f.player.ticking());
 }
 
-// What a tick does with the whole seconds it reads, in each play mode and
-// device state: the end action happens once per tick that finds the end.
+// What a tick does with what it reads, in each play mode and device state:
+// the end action happens once per tick that finds the end.
 TEST(Player, EndOfTrackActsByModeAndState)
 {
     using State = MediaDevice::State;
@@ -59,8 +59,9 @@ TEST(Player, EndOfTrackActsByModeAndState)
     };
     const QStringList opened = {"close", "open", "play"};
     const Case cases[] = {
-        {"RepeatAtTheEnd", 10500, 9500, State::Playing, true, {"prev", "play"}},
-        {"RepeatBeforeTheEnd", 10500, 9499, State::Playing, true, {}},
+        {"RepeatAtTheEnd", 10500, 10500, State::Playing, true, {"prev", "play"}},
+        {"RepeatBeforeTheEnd", 10500, 10499, State::Playing, true, {}},
+        {"NoLengthToReach", 0, 3000, State::Playing, true, {}},
         {"DrawAtTheEnd", 10500, 10500, State::Stopped, false, opened},
         {"NothingOpenIsAnEnd", 0, 0, State::Closed, false, opened},
         {"AnOpenUnderWayIsNot", 0, 0, State::Opening, false, {}},
@@ -90,6 +91,107 @@ TEST(Player, EndOfTrackActsByModeAndState)
                                 {WholeSeconds(c.length), WholeSeconds(c.position)}}))
             << c.name;
     }
+}
+
+// A medium that plays to its end is an end whatever its length reads, once
+// the engine says so; the next start of the medium forgets it.
+TEST(Player, TheEnginesEndIsAnEnd)
+{
+    Fixture f;
+    f.player.setRestartAtEnd(true);
+    f.device->setState(MediaDevice::State::Playing);
+    f.device->fakePosition = 4000; // no length: the engine could not tell it
+    f.player.tick();
+    ASSERT_TRUE(f.device->commands.isEmpty());
+    emit f.device->ended();
+    f.player.tick();
+    EXPECT_EQ(f.device->commands, QStringList({"prev", "play"}));
+    f.device->commands.clear();
+    f.device->fakePosition = 0;
+    f.player.tick();
+    EXPECT_TRUE(f.device->commands.isEmpty()) << "the end was acted on already";
+}
+
+// Media that cannot be played are not tried again and again: repeat mode
+// tries one once more, random mode draws until every entry has failed or
+// ten have failed in a row. Then the player rests, tick after tick, until the
+// user acts; a stop or pause rests it as well.
+TEST(Player, FailuresInARowEndInRest)
+{
+    struct Case {
+        const char* name;
+        bool restart;
+        int rows;           // entries, none of which can be opened
+        int userStopsAfter; // ticks; 0: never
+        int fewestTries, mostTries; // opens or restarts the ticks make
+    };
+    const Case cases[] = {
+        {"RepeatTriesOnceMore", true, 1, 0, 1, 1},
+        {"RandomStopsAfterTenInARow", false, 20, 0, 9, 9},
+        {"RandomStopsOnceEveryEntryFailed", false, 3, 0, 2, 9},
+        {"RandomWithOneEntryDrawsNothing", false, 1, 0, 0, 0},
+        {"StopStopsRandom", false, 20, 2, 1, 1},
+        {"StopStopsRepeat", true, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Entries list;
+        for (int i = 0; i < c.rows; ++i) {
+            list.rows << QStringLiteral("/gone/%1.mp3").arg(i);
+            f.device->missing << list.rows.last();
+        }
+        f.player.setTrackList(&list);
+        f.player.setRestartAtEnd(c.restart);
+        QSet<QString> opened;
+        QObject::connect(&f.player, &Player::nowPlaying,
+                         [&](const QString& name) { opened << name; });
+        f.player.open(list.rows.first());
+        const QString again = QString::fromLatin1(c.restart ? "prev" : "open");
+        const auto tries = [&] { return f.device->commands.count(again) - (c.restart ? 0 : 1); };
+        for (int i = 1; i <= 200; ++i) {
+            if (i == c.userStopsAfter)
+                f.player.stop();
+            f.player.tick();
+        }
+        EXPECT_GE(tries(), c.fewestTries);
+        EXPECT_LE(tries(), c.mostTries);
+        // Stopped before ten in a row: because every entry had failed.
+        if (!c.restart && c.userStopsAfter == 0 && tries() < 9) {
+            EXPECT_EQ(opened, QSet<QString>(list.rows.begin(), list.rows.end()));
+        }
+
+        // The user acts: the failed medium, or a draw, is tried again.
+        f.device->commands.clear();
+        f.player.play();
+        for (int i = 0; i < 5; ++i)
+            f.player.tick();
+        EXPECT_GE(f.device->commands.count(again), c.restart || c.rows > 1 ? 1 : 0);
+    }
+}
+
+// Failures are counted in a row: a medium that plays to its end in between
+// starts the count again.
+TEST(Player, AMediumThatPlaysToItsEndForgetsTheFailures)
+{
+    Fixture f;
+    Entries list;
+    for (int i = 0; i < 20; ++i) {
+        list.rows << QStringLiteral("/gone/%1.mp3").arg(i);
+        f.device->missing << list.rows.last();
+    }
+    f.player.setTrackList(&list);
+    f.player.open(list.rows.first());
+    for (int i = 0; i < 5; ++i)
+        f.player.tick();
+    // The last draw did play after all, to its end.
+    f.device->setState(MediaDevice::State::Playing);
+    f.device->fakeLength = f.device->fakePosition = 1000;
+    f.device->commands.clear();
+    for (int i = 0; i < 200; ++i)
+        f.player.tick();
+    EXPECT_EQ(f.device->commands.count(QStringLiteral("open")), 10)
+        << "the draw at the end, then nine more until ten failed in a row";
 }
 
 TEST(Player, AnEmptyOrMissingListDrawsNothing)

@@ -76,25 +76,36 @@ protected:
     QString playlistFile() const { return programFolder.filePath(kPlaylistFileName); }
 };
 
-TEST_F(StatusTick, EndOfTrackByWholeSeconds)
+// The marks take whole seconds, but a track ends only once it has played to
+// its last millisecond: whole seconds would cut up to half a second off its
+// end. Nothing open at all is an end as well.
+TEST_F(StatusTick, EndOfTrackInMilliseconds)
 {
+    using State = MediaDevice::State;
     struct Case {
         qint32 length, position;
+        State state;
         bool finished;
     };
     const Case cases[] = {
-        {10500, 9499, false}, {10500, 9500, true}, {11500, 11499, false},
-        {11500, 11500, true}, {0, 0, true},        {200000, 100000, false},
-        {40000000, 39999999, true}, {40000000, 39998000, false},
+        {10500, 9500, State::Playing, false},   {10500, 10499, State::Playing, false},
+        {10500, 10500, State::Playing, true},   {5410, 4480, State::Playing, false},
+        {5410, 5410, State::Stopped, true},     {200000, 100000, State::Playing, false},
+        {40000000, 39999999, State::Playing, false}, {40000000, 40000000, State::Playing, true},
+        {0, 0, State::Closed, true},
+        // A length the engine cannot tell: only the engine's own end ends it.
+        {0, 0, State::Playing, false},          {0, 2000, State::Playing, false},
     };
     player().setRestartAtEnd(true);
     for (const Case& c : cases) {
+        device->setState(c.state);
         tick(c.length, c.position);
         EXPECT_EQ(device->commands,
                   c.finished ? QStringList({"prev", "play"}) : QStringList())
             << c.length << " at " << c.position;
         EXPECT_EQ(player().lengthSecs(), WholeSeconds(c.length));
         EXPECT_EQ(player().positionSecs(), WholeSeconds(c.position));
+        player().play(); // as a user would after a failure: try again
     }
     EXPECT_FALSE(playlist().isOpen()) << "restarting never touches the playlist";
 }
@@ -218,6 +229,7 @@ TEST_F(StatusTick, MarksShowTheTrackThatEndedEvenWhenAnotherWasDrawn)
 TEST_F(StatusTick, PlayingTrackGetsNoCommands)
 {
     player().setRestartAtEnd(true);
+    device->setState(MediaDevice::State::Playing);
     tick(200000, 50000);
     EXPECT_TRUE(device->commands.isEmpty()) << "a pause or stop must hold";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 
 #include "playback/MediaDevice.h"
@@ -15,6 +16,8 @@ public:
     QString openedFile;
     qint32 fakeLength = 0;
     qint32 fakePosition = 0;
+    // Files whose open fails: the device ends up with nothing open.
+    QSet<QString> missing;
 
     qint32 length() const override { return fakeLength; }
     qint32 position() const override { return fakePosition; }
@@ -25,7 +28,7 @@ public:
         commands << QStringLiteral("open");
         setFileName(path);
         openedFile = path;
-        setState(State::Stopped);
+        setState(missing.contains(path) ? State::Closed : State::Stopped);
     }
     void close() override
     {
