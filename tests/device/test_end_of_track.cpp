@@ -1,8 +1,12 @@
 // The end of a track on the real device: with restarting off, the status
 // tick finds the end by itself and moves on to a playlist entry, which then
-// really plays.
+// really plays; with it on, the track starts again only once every sample of
+// it has played.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -26,6 +30,12 @@ constexpr char kShortTone[] =
     "audiotestsrc num-buffers=50 samplesperbuffer=882 freq=660 "
     "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink name=out";
 
+// 1.41 s of tone: 1 s in whole seconds, which a position of 0.5 s already
+// reaches.
+constexpr char kToneOfOddLength[] =
+    "audiotestsrc num-buffers=141 samplesperbuffer=441 freq=660 "
+    "! audio/x-raw,rate=44100,channels=2 ! audioconvert ! wavenc ! filesink name=out";
+
 class EndOfTrack : public fakes::ProgramFixture {
 protected:
     void SetUp() override
@@ -38,10 +48,10 @@ protected:
         ASSERT_TRUE(media.isValid());
     }
 
-    QString makeTone(const QString& name)
+    QString makeTone(const QString& name, const char* description = kShortTone)
     {
         const QString file = media.filePath(name);
-        const QString error = testmedia::encode(kShortTone, file);
+        const QString error = testmedia::encode(description, file);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return file;
     }
@@ -73,6 +83,33 @@ TEST_F(EndOfTrack, MovesOnToAPlaylistEntryByItself)
     ASSERT_TRUE(QTest::qWaitFor([&] { return device.position() >= 200; }, 5000))
         << "position " << device.position();
     EXPECT_GT(device.length(), 900);
+}
+
+TEST_F(EndOfTrack, StartsAgainOnlyOnceItsLastSampleHasPlayed)
+{
+    const QString track = makeTone("odd.wav", kToneOfOddLength);
+    form1();
+    MediaDevice& device = player().device();
+    bool ended = false;
+    QElapsedTimer clock;
+    std::optional<qint64> restartedAfter;
+    QObject::connect(&device, &MediaDevice::ended, [&] { ended = true; });
+    QObject::connect(&player(), &Player::jumped, [&](qint32 ms) {
+        if (!restartedAfter && ms == 0)
+            restartedAfter = clock.elapsed();
+    });
+    clock.start();
+    player().open(track);
+    player().setRestartAtEnd(true);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restartedAfter.has_value(); }, 10000))
+        << "never started again; position " << device.position();
+    // The sink plays in real time: 1.41 s of sound take at least that long.
+    EXPECT_GE(*restartedAfter, 1410) << "started again before its end";
+    EXPECT_TRUE(ended) << "started again before the engine's end";
+    // And it does play again, from the start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.position() > 100; }, 5000));
+    EXPECT_LT(device.position(), 1410);
 }
 
 } // namespace
