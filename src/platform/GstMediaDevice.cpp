@@ -347,6 +347,11 @@ void GstMediaDevice::reachedEnd()
         seekAfresh();
         return;
     }
+    if (endedAtOnce()) {
+        failOpen(QStringLiteral("ends as soon as it starts, though it says it lasts %1 ms")
+                     .arg(toMs(m_.length)));
+        return;
+    }
     m_.ended = true;
     halt();
     setState(State::Stopped);
@@ -551,6 +556,20 @@ void GstMediaDevice::halt()
 // once. An end that comes before the medium could have got there is taken for
 // that.
 bool GstMediaDevice::endedTooSoon() const { return m_.checkEnd && m_.length && reachable() < m_.length; }
+
+// A broken medium can say it lasts minutes and end before a sample of it
+// plays; starting it again would end the same way, over and over. An end
+// within kAtOnce of playing, with more than kAtOnceGap of it said to be left
+// still, is taken for that. A medium that really is that short never meets it.
+bool GstMediaDevice::endedAtOnce() const
+{
+    constexpr GstClockTime kAtOnce = 100 * GST_MSECOND;
+    constexpr GstClockTime kAtOnceGap = GST_SECOND;
+    GstClockTime playedUs = m_.playedUs;
+    if (m_.playingSinceUs)
+        playedUs += nowUs() - m_.playingSinceUs;
+    return m_.length > m_.seekTarget + kAtOnceGap && playedUs * GST_USECOND < kAtOnce;
+}
 
 // How far the medium can have got since the last seek.
 GstClockTime GstMediaDevice::reachable() const

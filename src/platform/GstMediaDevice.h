@@ -177,6 +177,7 @@ private:
     void reachedEnd();
     std::uint64_t reachable() const;
     bool endedTooSoon() const;
+    bool endedAtOnce() const;
     bool playing() const { return m_.playingSinceUs != 0; }
 
     SinkChoice sinks_;

@@ -31,6 +31,9 @@ Player::Player(std::unique_ptr<MediaDevice> device, QObject* parent)
     connect(device_.get(), &MediaDevice::stateChanged, this, &Player::stateChanged);
     connect(device_.get(), &MediaDevice::tagsChanged, this, &Player::tagsChanged);
     connect(device_.get(), &MediaDevice::ended, this, [this] { ending_.reached = true; });
+    connect(device_.get(), &MediaDevice::failed, this, [this](const QString& reason) {
+        qCWarning(lcPlayback).noquote() << device_->fileName() + QStringLiteral(":") << reason;
+    });
 }
 
 Player::~Player() = default;
@@ -201,7 +204,7 @@ bool Player::mayMoveOnAfterFailure()
     ending_.failed.insert(device_->fileName());
     if (restartAtEnd_ && ending_.failuresInARow > 1) {
         qCWarning(lcPlayback).noquote()
-            << "stopped:" << device_->fileName() << "could not be played, twice in a row";
+            << "stopped:" << device_->fileName() << "could not be played";
         return false;
     }
     if (!restartAtEnd_ && ending_.failuresInARow >= kMostFailuresInARow) {

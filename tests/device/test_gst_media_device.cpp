@@ -508,6 +508,26 @@ TEST_F(DeviceTest, TruncatedMediumPlaysWhatItHasAndEnds)
     EXPECT_FALSE(dev.isOpen());
 }
 
+// A medium that says it lasts seconds and ends as soon as it starts plays
+// nothing; ending it over and over as if it had played would have it
+// started again many times a second. It fails instead, once, and rests.
+// The file is a real video whose damage does just that.
+TEST_F(DeviceTest, AMediumThatEndsAsItStartsFails)
+{
+    GstMediaDevice dev(kFake);
+    QSignalSpy failed(&dev, &GstMediaDevice::failed);
+    QSignalSpy ended(&dev, &GstMediaDevice::ended);
+    dev.open(QStringLiteral(ZELVORA_ENDS_AT_ONCE));
+    dev.play();
+    ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }))
+        << "state " << int(dev.state()) << ", length " << dev.length() << ", ended "
+        << ended.size() << " times";
+    EXPECT_TRUE(ended.isEmpty()) << "an end that played nothing";
+    EXPECT_EQ(dev.state(), State::Closed);
+    EXPECT_TRUE(failed.first().first().toString().contains("ends as soon as it starts"))
+        << failed.first().first().toString().toStdString();
+}
+
 TEST_F(DeviceTest, OpeningAnotherMediumReplacesTheFirst)
 {
     GstMediaDevice dev(kFake);
