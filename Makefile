@@ -19,8 +19,12 @@ build: setup
 run: build
 	@scripts/run-player $(BUILD)/zelvora-player $(BUILD)/demo/zelvora-demo.mid
 
+# CTest shows a binary whose cases all skipped as skipped, but says nothing of
+# skipped cases beside passing ones, nor why any case skipped: the list after
+# the run does.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@status=0; (cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	tests/skipped-tests $(BUILD); exit $$status
 
 # The whole test suite again, built by clang under AddressSanitizer (with
 # LeakSanitizer) and UndefinedBehaviorSanitizer, in a folder of its own.
@@ -51,6 +55,7 @@ sanitized-build: setup
 test-sanitized: sanitized-build
 	@rm -rf $(SAN_LOGS) && mkdir -p $(SAN_LOGS)
 	@status=0; (cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)) || status=1; \
+	tests/skipped-tests $(SAN_BUILD); \
 	for report in $(SAN_LOGS)/*; do \
 	  [ -f "$$report" ] || continue; \
 	  echo "=== sanitizer report $$report"; cat "$$report"; status=1; \
