@@ -148,6 +148,29 @@ TEST(PlaylistReader, TakesTheLargestCount)
     EXPECT_EQ(read->last(), QString("/m/32766.mp3"));
 }
 
+// Each file that was not a list is kept under a name of its own; a list
+// written by the program is only ever rewritten.
+TEST_F(PlaylistFileTest, SavingKeepsEveryFileThatWasNotAListUnderANewName)
+{
+    const auto put = [this](const QByteArray& bytes) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const QByteArray first = "2\r\n/m/a.mp3\r\n";
+    const QByteArray second = "x\r\n/m/b.mp3\r\n";
+    put(first);
+    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/one.mp3"}));
+    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/two.mp3"}));
+    put(second);
+    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/three.mp3"}));
+
+    EXPECT_EQ(readAll(path()), QByteArray("1\r\n/m/three.mp3\r\n"));
+    EXPECT_EQ(readAll(path() + ".unread"), first);
+    EXPECT_EQ(readAll(path() + ".unread.1"), second);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(PlaylistFileTest, EntryWithALineFeedIsLeftOutRatherThanShiftingTheRest)
 {
     ASSERT_TRUE(WritePlaylistFile(path(), {"/m/a.mp3", "/m/two\nlines.mp3", "/m/c.mp3"}));
