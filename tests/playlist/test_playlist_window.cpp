@@ -378,6 +378,34 @@ TEST_F(PlaylistWindow, DamagedPlaylistFileOpensAtOnceAndIsKeptAsideOnSave)
     }
 }
 
+// An entry longer than any path names no file, but it is the user's: it goes
+// back into the file unchanged, and showing it costs no more than showing a
+// path.
+TEST_F(PlaylistWindow, EnormousEntryIsShownAtOnceAndKeptWhole)
+{
+    const QByteArray huge(50 * 1024 * 1024, 'x');
+    // First, where the list measures its rows, and shown.
+    const QByteArray bytes = "2\r\n/m/" + huge + ".mp3\r\n/m/a.mp3\r\n";
+    writeFileBytes(bytes);
+
+    // Laying out the row took tens of seconds before it was cut. Now nearly all
+    // that is left is reading 50 MB and holding it decoded, which touches
+    // 150 MB of fresh memory: a fraction of a second on a desktop, but close
+    // to a second on a virtual machine where each page fault is dear.
+    fakes::Watchdog watchdog(std::chrono::seconds(120), "the window with an enormous entry");
+    const qint64 start = threadMilliseconds();
+    Form4& w = openShown();
+    w.List1().setCurrentIndex(w.List1().model()->index(0, 0));
+    w.repaint();
+    QApplication::processEvents();
+    EXPECT_LT(threadMilliseconds() - start, 2000) << "the window answers at once";
+    EXPECT_EQ(w.List1().List(0).size(), huge.size() + 7);
+
+    click(w.Label1());
+    ASSERT_EQ(form4IfExists(), nullptr);
+    EXPECT_TRUE(fileBytes() == bytes) << "written back byte for byte";
+}
+
 TEST_F(PlaylistWindow, PlayModeSwitchGoesByItsCaption)
 {
     emit form1().Label1(3).clicked();
