@@ -9,6 +9,7 @@
 
 #include "base/FileNames.h"
 #include "common/FileSizeLimit.h"
+#include "common/OrdinaryUser.h"
 #include "playlist/PlaylistFile.h"
 
 using namespace zelvora;
@@ -169,6 +170,30 @@ TEST_F(PlaylistFileTest, SavingKeepsEveryFileThatWasNotAListUnderANewName)
     EXPECT_EQ(readAll(path() + ".unread"), first);
     EXPECT_EQ(readAll(path() + ".unread.1"), second);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+// A file the user may not read may still be a list; it is kept like any other
+// that was not read. Root reads past permissions, so this runs as a user.
+TEST_F(PlaylistFileTest, FileThatCouldNotBeReadIsKeptToo)
+{
+    const QByteArray mine = "1\r\n/m/mine.mp3\r\n";
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(mine), mine.size());
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                      | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::WriteOther | QFile::ExeOther));
+    {
+        fakes::AsOrdinaryUser user;
+        ASSERT_TRUE(user.active()) << "cannot give up root";
+        EXPECT_FALSE(ReadPlaylistFile(path()).has_value());
+        EXPECT_TRUE(WritePlaylistFile(path(), {"/m/new.mp3"}));
+    }
+    EXPECT_EQ(readAll(path()), QByteArray("1\r\n/m/new.mp3\r\n"));
+    EXPECT_EQ(readAll(path() + ".unread"), mine);
 }
 
 TEST_F(PlaylistFileTest, EntryWithALineFeedIsLeftOutRatherThanShiftingTheRest)
