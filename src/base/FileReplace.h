@@ -13,7 +13,8 @@ bool MakeFolderOf(const QString& path);
 // it, and its folder when that is missing. The new file takes the old one's
 // place only once it is complete, so a write that fails (a full disk, a
 // folder that cannot be written) leaves the old file as it was and returns
-// false.
+// false. A link is written through only to a regular file (or to nothing
+// yet); a link to a device, a pipe or a folder is refused.
 bool ReplaceFile(const QString& path, const QByteArray& bytes);
 
 } // namespace zelvora

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include "base/DataFiles.h"
 #include "base/FileNames.h"
 #include "base/FileReplace.h"
 #include "base/Services.h"
@@ -31,23 +32,35 @@ QString folderFilePath() { return ProgramFile(QString::fromLatin1(kFolderFileNam
 
 // The folder file's text; nothing when it cannot be had. A missing file is
 // created empty first (and its folder with it), without touching one that
-// appears meanwhile.
+// appears meanwhile. Only a regular file is read: a pipe in its place would
+// hold the window until something wrote to it.
 std::optional<QString> readFolderFile(const QString& path)
 {
-    if (!QFile::exists(path)) {
+    QFile file;
+    QString why;
+    DataFileOpen opened = OpenRegularFile(file, path, &why);
+    if (opened == DataFileOpen::Missing) {
         MakeFolderOf(path);
         QFile created(path);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return std::nullopt;
+        created.close();
+        opened = OpenRegularFile(file, path, &why);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (opened != DataFileOpen::Opened) {
+        qWarning("Not reading the folder file %s: %s", PathBytes(path).constData(),
+                 qUtf8Printable(why));
         return std::nullopt;
-    // Read one byte past the limit rather than trust the size: a device
-    // posing as the file would have none.
+    }
+    // Read one byte past the limit rather than trust the size, which may
+    // grow meanwhile.
     const QByteArray bytes = file.read(kMaxFolderFileBytes + 1);
-    if (bytes.size() > kMaxFolderFileBytes || file.error() != QFileDevice::NoError)
+    if (bytes.size() > kMaxFolderFileBytes || file.error() != QFileDevice::NoError) {
+        qWarning("Not reading the folder file %s: %s", PathBytes(path).constData(),
+                 file.error() != QFileDevice::NoError ? qUtf8Printable(file.errorString())
+                                                      : "it is longer than any folder path");
         return std::nullopt;
+    }
     return PathFromBytes(bytes);
 }
 

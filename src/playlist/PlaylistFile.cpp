@@ -1,7 +1,11 @@
 #include "playlist/PlaylistFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 
+#include "base/DataFiles.h"
 #include "base/FileNames.h"
 #include "base/FileReplace.h"
 
@@ -47,6 +51,38 @@ std::optional<int> parseCount(QByteArray line)
     return n;
 }
 
+// Reads the count and the entries it counts, into `entries` when given (the
+// check before a write only needs to know they are there). False, with the
+// reason in `why`, when the count or an entry is missing.
+bool readCounted(QIODevice& in, QStringList* entries, QString* why = nullptr)
+{
+    const auto fail = [why](const char* reason) {
+        if (why)
+            *why = QString::fromLatin1(reason);
+        return false;
+    };
+    auto first = nextLine(in);
+    if (!first)
+        return fail("it is empty");
+    // A mark before the count would make it unreadable, and the next save
+    // would then write an empty list over the user's.
+    if (first->startsWith(kByteOrderMark))
+        first->remove(0, kByteOrderMark.size());
+    const auto count = parseCount(*first);
+    if (!count)
+        return fail("its first line is not a count from 0 to 32767");
+    if (entries)
+        entries->reserve(*count);
+    for (int i = 0; i < *count; ++i) {
+        const auto line = nextLine(in);
+        if (!line)
+            return fail("it holds fewer entries than its count");
+        if (entries)
+            *entries << PathFromBytes(*line);
+    }
+    return true;
+}
+
 } // namespace
 
 bool StorableEntry(const QString& entry) { return !entry.contains(QLatin1Char('\n')); }
@@ -73,40 +109,91 @@ QByteArray PlaylistFileBytes(const QStringList& entries)
     return bytes;
 }
 
+// What is at the path and was never read as a list may be the user's only
+// copy of a list (edited by hand, written by another program, longer than
+// this program takes): it goes aside under a name that says it was not read,
+// and if it cannot, the list is not saved rather than written over it.
 bool WritePlaylistFile(const QString& path, const QStringList& entries)
 {
+    QString why;
+    if (ExaminePlaylistFile(path, &why) == PlaylistFileState::NotAList) {
+        const QString kept = KeepAside(path, QString::fromLatin1(kUnreadSuffix));
+        if (kept.isEmpty()) {
+            const int error = errno;
+            qWarning("Not saving the playlist to %s: what is there is not a playlist (%s) and "
+                     "could not be kept aside (%s)",
+                     PathBytes(path).constData(), qUtf8Printable(why), std::strerror(error));
+            return false;
+        }
+        qWarning("Kept %s as %s before saving the playlist: it was not a playlist (%s)",
+                 PathBytes(path).constData(), PathBytes(kept).constData(), qUtf8Printable(why));
+    }
     return ReplaceFile(path, PlaylistFileBytes(entries));
 }
 
 std::optional<QStringList> ReadPlaylist(QIODevice& in)
 {
-    auto first = nextLine(in);
-    if (!first)
-        return std::nullopt;
-    // A mark before the count would make it unreadable, and the next save
-    // would then write an empty list over the user's.
-    if (first->startsWith(kByteOrderMark))
-        first->remove(0, kByteOrderMark.size());
-    const auto count = parseCount(*first);
-    if (!count)
-        return std::nullopt;
     QStringList entries;
-    entries.reserve(*count);
-    for (int i = 0; i < *count; ++i) {
-        const auto line = nextLine(in);
-        if (!line)
-            return std::nullopt;
-        entries << PathFromBytes(*line);
-    }
+    if (!readCounted(in, &entries))
+        return std::nullopt;
     return entries;
 }
 
 std::optional<QStringList> ReadPlaylistFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString why;
+    const DataFileOpen opened = OpenRegularFile(file, path, &why);
+    if (opened == DataFileOpen::Missing)
         return std::nullopt;
-    return ReadPlaylist(file);
+    if (opened != DataFileOpen::Opened) {
+        qWarning("Not reading the playlist %s: %s", PathBytes(path).constData(), qUtf8Printable(why));
+        return std::nullopt;
+    }
+    QStringList entries;
+    if (!readCounted(file, &entries, &why)) {
+        qWarning("Not reading the playlist %s: %s", PathBytes(path).constData(), qUtf8Printable(why));
+        return std::nullopt;
+    }
+    return entries;
+}
+
+PlaylistFileState ExaminePlaylistFile(const QString& path, QString* why)
+{
+    QString reason;
+    const auto verdict = [&](PlaylistFileState state) {
+        if (why)
+            *why = reason;
+        return state;
+    };
+    QFile file;
+    switch (OpenRegularFile(file, path, &reason)) {
+    case DataFileOpen::Missing:
+        return verdict(PlaylistFileState::Missing);
+    case DataFileOpen::Refused:
+    case DataFileOpen::Unreadable:
+        return verdict(PlaylistFileState::NotAList);
+    case DataFileOpen::Opened:
+        break;
+    }
+    if (!readCounted(file, nullptr, &reason))
+        return verdict(PlaylistFileState::NotAList);
+    // Line ends alone may follow, as after a file saved by an editor that
+    // adds one; anything else would be lost by writing over the file.
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty()) {
+            reason = file.errorString();
+            return verdict(PlaylistFileState::NotAList);
+        }
+        for (const char c : chunk) {
+            if (c != '\r' && c != '\n') {
+                reason = QStringLiteral("lines follow its counted entries");
+                return verdict(PlaylistFileState::NotAList);
+            }
+        }
+    }
+    return verdict(PlaylistFileState::List);
 }
 
 } // namespace zelvora

@@ -24,9 +24,17 @@ bool StorableEntry(const QString& entry);
 // The whole file for `entries`, byte for byte.
 QByteArray PlaylistFileBytes(const QStringList& entries);
 
+// Next to the playlist file, the name of what was at its place and could not
+// be read as a list when a list was saved there; ".1", ".2"... follow when
+// that name is taken.
+inline constexpr const char* kUnreadSuffix = ".unread";
+
 // Replaces the file at `path` with `entries`. The new file is written beside
 // the old one and takes its place only when it is complete, so a failed write
 // (no room, no permission, a crash) leaves the previous playlist whole.
+// Whatever is at `path` and is not a list (see ExaminePlaylistFile) is first
+// moved to `path` + kUnreadSuffix, never over an earlier one, and reported on
+// standard error; when it cannot be moved, nothing is written.
 // Returns false when the file could not be replaced.
 bool WritePlaylistFile(const QString& path, const QStringList& entries);
 
@@ -39,7 +47,24 @@ bool WritePlaylistFile(const QString& path, const QStringList& entries);
 std::optional<QStringList> ReadPlaylist(QIODevice& in);
 
 // The same for the file at `path`; a file that cannot be opened gives nothing
-// and is not created.
+// and is not created. Only a regular file (or a link to one) is read, and
+// nothing here waits: a named pipe or a device in the file's place gives
+// nothing. Why something that is there gives nothing goes to standard error.
 std::optional<QStringList> ReadPlaylistFile(const QString& path);
+
+enum class PlaylistFileState {
+    Missing,
+    // A count, as many entries, then nothing but line ends: what a list
+    // read from it holds is all it holds.
+    List,
+    // Anything else that is there: unreadable, not a regular file, a count
+    // that does not parse or is not matched by the entries, or lines past
+    // the counted entries (a list longer than the count allows keeps them
+    // there). Writing over it would lose what was never read.
+    NotAList,
+};
+
+// What is at `path`; `why`, when given, says why it is not a list.
+PlaylistFileState ExaminePlaylistFile(const QString& path, QString* why = nullptr);
 
 } // namespace zelvora

@@ -2,6 +2,16 @@
 
 namespace zelvora {
 
+QString PathListModel::ShownPart(const QString& text)
+{
+    if (text.size() <= kMaxShownLength)
+        return text;
+    qsizetype cut = kMaxShownLength;
+    if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 bool PathListModel::append(const QString& text)
 {
     const int n = rowCount();

@@ -17,13 +17,24 @@ public:
 
     using QStringListModel::QStringListModel;
 
+    // No path is longer than this (PATH_MAX bytes, so at most as many
+    // characters). A row may be, when a playlist holds some other text, but
+    // then it names no file, and the view lays out and measures the whole
+    // text it is given on every paint: a row of 50 MB kept the window from
+    // answering for tens of seconds. Rows are shown cut at this length.
+    static constexpr qsizetype kMaxShownLength = 4096;
+
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
     {
         const QVariant row = QStringListModel::data(index, role);
         if (role != Qt::DisplayRole || !row.isValid())
             return row;
-        return ShownPath(row.toString());
+        return ShownPath(ShownPart(row.toString()));
     }
+
+    // `text`, or its beginning followed by an ellipsis when it is longer than
+    // kMaxShownLength. A pair of surrogates is never split.
+    static QString ShownPart(const QString& text);
 
     // The row as it was given; empty out of range.
     QString path(int row) const { return stringList().value(row); }

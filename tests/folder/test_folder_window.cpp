@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "common/OrdinaryUser.h"
 #include "common/ProgramFixture.h"
 #include "common/RawFiles.h"
+#include "common/Watchdog.h"
 #include "folder/Form3.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
@@ -212,6 +214,12 @@ TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
              ASSERT_TRUE(QFile::exists("/dev/zero")) << "a link to nothing would not be the case";
              ASSERT_TRUE(QFile::link("/dev/zero", folderFile()));
          }},
+        // Opening a pipe for reading waits for a writer that never comes.
+        {"the folder file is a named pipe",
+         [this] {
+             QFile::remove(folderFile());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(folderFile()), 0644), 0);
+         }},
     };
     QTemporaryDir other;
     touch(other.filePath("other.mid"));
@@ -223,7 +231,13 @@ TEST_F(FolderWindow, UnusableFolderFileLeavesTheListAsItWas)
         Form3& w = openOn(other.path());
         c.spoil();
 
-        OpenMuiscFolder();
+        {
+            fakes::Watchdog watchdog(std::chrono::seconds(60), c.what);
+            QElapsedTimer clock;
+            clock.start();
+            OpenMuiscFolder();
+            EXPECT_LT(clock.elapsed(), 2000);
+        }
         EXPECT_EQ(form3IfExists(), &w);
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.File1().Path(), other.path());
@@ -343,6 +357,30 @@ TEST_F(FolderWindow, FailedWriteKeepsTheOldFolderFile)
         EXPECT_TRUE(warnings.isEmpty());
     }
     QDir(folderFile()).removeRecursively();
+}
+
+// The folder file is replaced, not written into: a pipe in its place gives
+// way to the file at once. A link is followed only to a regular file, so that
+// a link to a pipe or a device elsewhere never has that replaced.
+TEST_F(FolderWindow, PickerReplacesAPipeButNotWhatALinkLeadsTo)
+{
+    fakes::Watchdog watchdog(std::chrono::seconds(60), "writing the folder file");
+    Form3& w = openOn(media.path());
+    QFile::remove(folderFile());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folderFile()), 0644), 0);
+    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+    EXPECT_EQ(folderFileBytes(), QFile::encodeName(media.path()));
+
+    QTemporaryDir elsewhere;
+    const QString pipe = elsewhere.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe), 0644), 0);
+    QFile::remove(folderFile());
+    ASSERT_TRUE(QFile::link(pipe, folderFile()));
+    QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe the link leads to is still there";
+    EXPECT_EQ(QFileInfo(folderFile()).symLinkTarget(), pipe);
 }
 
 TEST_F(FolderWindow, WindowClosedWhileThePickerIsOpenIsLeftAlone)

@@ -9,6 +9,7 @@
 
 #include "base/FileNames.h"
 #include "common/FileSizeLimit.h"
+#include "common/OrdinaryUser.h"
 #include "playlist/PlaylistFile.h"
 
 using namespace zelvora;
@@ -146,6 +147,53 @@ TEST(PlaylistReader, TakesTheLargestCount)
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->size(), 32767);
     EXPECT_EQ(read->last(), QString("/m/32766.mp3"));
+}
+
+// Each file that was not a list is kept under a name of its own; a list
+// written by the program is only ever rewritten.
+TEST_F(PlaylistFileTest, SavingKeepsEveryFileThatWasNotAListUnderANewName)
+{
+    const auto put = [this](const QByteArray& bytes) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const QByteArray first = "2\r\n/m/a.mp3\r\n";
+    const QByteArray second = "x\r\n/m/b.mp3\r\n";
+    put(first);
+    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/one.mp3"}));
+    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/two.mp3"}));
+    put(second);
+    ASSERT_TRUE(WritePlaylistFile(path(), {"/m/three.mp3"}));
+
+    EXPECT_EQ(readAll(path()), QByteArray("1\r\n/m/three.mp3\r\n"));
+    EXPECT_EQ(readAll(path() + ".unread"), first);
+    EXPECT_EQ(readAll(path() + ".unread.1"), second);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+// A file the user may not read may still be a list; it is kept like any other
+// that was not read. Root reads past permissions, so this runs as a user.
+TEST_F(PlaylistFileTest, FileThatCouldNotBeReadIsKeptToo)
+{
+    const QByteArray mine = "1\r\n/m/mine.mp3\r\n";
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(mine), mine.size());
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                      | QFile::ExeOwner | QFile::ReadOther
+                                                      | QFile::WriteOther | QFile::ExeOther));
+    {
+        fakes::AsOrdinaryUser user;
+        ASSERT_TRUE(user.active()) << "cannot give up root";
+        EXPECT_FALSE(ReadPlaylistFile(path()).has_value());
+        EXPECT_TRUE(WritePlaylistFile(path(), {"/m/new.mp3"}));
+    }
+    EXPECT_EQ(readAll(path()), QByteArray("1\r\n/m/new.mp3\r\n"));
+    EXPECT_EQ(readAll(path() + ".unread"), mine);
 }
 
 TEST_F(PlaylistFileTest, EntryWithALineFeedIsLeftOutRatherThanShiftingTheRest)

@@ -2,8 +2,15 @@
 // buttons, the list's mouse rules, drops, and the save on every way out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
@@ -14,6 +21,7 @@
 #include "app/SideWindows.h"
 #include "base/FileNames.h"
 #include "common/ProgramFixture.h"
+#include "common/Watchdog.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
 #include "ui/Label.h"
@@ -28,6 +36,49 @@ const QColor kIdle(0, 255, 0);
 const QColor kHovered(0, 255, 255);
 
 QColor background(const QWidget& w) { return w.palette().color(QPalette::Window); }
+
+// What is at `path`, told apart well enough to see that nothing was lost: a
+// file's bytes, a link's target, a folder's entries, or the kind of node.
+QByteArray describe(const QString& path)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) != 0)
+        return "<nothing>";
+    if (S_ISLNK(st.st_mode))
+        return "link to " + QFile::encodeName(QFileInfo(path).symLinkTarget());
+    if (S_ISFIFO(st.st_mode))
+        return "named pipe";
+    if (S_ISDIR(st.st_mode))
+        return "folder of " + QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                                  .join(' ').toUtf8();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? "file " + f.readAll() : "<unreadable>";
+}
+
+// The processor time this thread has spent, which a busy machine does not
+// stretch as it stretches the time on the clock.
+qint64 threadMilliseconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Collects the warnings the program writes to standard error while it lives.
+class Warnings {
+public:
+    Warnings() { previous_ = qInstallMessageHandler(&Warnings::collect); }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    static inline QStringList lines;
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        lines << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
 
 std::unique_ptr<QMimeData> filesData(const QStringList& paths)
 {
@@ -240,6 +291,119 @@ TEST_F(PlaylistWindow, FileComesBackByteForByteThroughTheWindow)
         ASSERT_EQ(form4IfExists(), nullptr);
         EXPECT_EQ(fileBytes().toHex(' '), (c.saved.isEmpty() ? c.file : c.saved).toHex(' '));
     }
+}
+
+// A playlist file that is not a list, or not a file, adds nothing and is not
+// waited on; saving the list then keeps it, whatever it is, beside the new
+// file under a name that says it was not read. A list is just rewritten.
+TEST_F(PlaylistWindow, DamagedPlaylistFileOpensAtOnceAndIsKeptAsideOnSave)
+{
+    const auto numbered = [](int count, int lines) {
+        QByteArray bytes = QByteArray::number(count) + "\r\n";
+        for (int i = 0; i < lines; ++i)
+            bytes += "/m/" + QByteArray::number(i) + ".mp3\r\n";
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        int rows;  // what the list takes from it
+        bool list; // rewritten in place rather than kept aside
+    };
+    const auto bytes = [this](QByteArray b) {
+        return [this, b](const QString&) { writeFileBytes(b); };
+    };
+    QTemporaryDir elsewhere;
+    const std::vector<Case> cases = {
+        {"count not a number", bytes("two\r\n/m/a.mp3\r\n/m/b.mp3\r\n"), 0, false},
+        {"count above the cap", bytes(numbered(32768, 32768)), 0, false},
+        {"100,000 entries", bytes(numbered(100000, 100000)), 0, false},
+        {"fewer entries than the count", bytes("3\r\n/m/a.mp3\r\n/m/b.mp3\r\n"), 0, false},
+        {"entries past the cap", bytes(numbered(32767, 32770)), 32767, false},
+        {"entries past the count", bytes("1\r\n/m/a.mp3\r\n/m/b.mp3"), 1, false},
+        {"a named pipe",
+         [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0644), 0); }, 0,
+         false},
+        {"a folder",
+         [](const QString& path) {
+             ASSERT_TRUE(QDir().mkdir(path));
+             QFile inside(path + "/mine.txt");
+             ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+         },
+         0, false},
+        {"a link to an endless device",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, 0, false},
+        {"a link to a pipe",
+         [&](const QString& path) {
+             const QString pipe = elsewhere.filePath("pipe");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(pipe), 0644), 0);
+             ASSERT_TRUE(QFile::link(pipe, path));
+         },
+         0, false},
+        {"trailing empty lines", bytes("2\r\n/m/a.mp3\r\n/m/b.mp3\r\n\r\n\n\r\n"), 2, true},
+        {"line feeds alone", bytes("1\n/m/a.mp3\n"), 1, true},
+    };
+    const QString aside = file() + kUnreadSuffix;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiscardPlaylistWindow();
+        QDir(programFolder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(programFolder.path()));
+        c.make(file());
+        const QByteArray before = describe(file());
+
+        Warnings warnings;
+        Warnings::lines.clear();
+        QStringList rows;
+        {
+            fakes::Watchdog watchdog(std::chrono::seconds(60), c.what);
+            const qint64 start = threadMilliseconds();
+            Form4& w = openShown();
+            EXPECT_LT(threadMilliseconds() - start, 2000) << "the window comes up at once";
+            EXPECT_EQ(w.List1().ListCount(), c.rows);
+            drop(*w.List1().viewport(), *filesData({"/m/added.mp3"}));
+            rows = w.List1().rows();
+            click(w.Label1());
+        }
+        ASSERT_EQ(form4IfExists(), nullptr);
+
+        EXPECT_EQ(fileBytes(), PlaylistFileBytes(rows)) << "the list is saved as usual";
+        if (c.list) {
+            EXPECT_EQ(describe(aside), "<nothing>");
+        } else {
+            EXPECT_EQ(describe(aside), before) << "kept whole";
+            EXPECT_TRUE(Warnings::lines.filter(file()).filter(aside).size() == 1)
+                << Warnings::lines.join('\n').toStdString();
+        }
+    }
+}
+
+// An entry longer than any path names no file, but it is the user's: it goes
+// back into the file unchanged, and showing it costs no more than showing a
+// path.
+TEST_F(PlaylistWindow, EnormousEntryIsShownAtOnceAndKeptWhole)
+{
+    const QByteArray huge(50 * 1024 * 1024, 'x');
+    // First, where the list measures its rows, and shown.
+    const QByteArray bytes = "2\r\n/m/" + huge + ".mp3\r\n/m/a.mp3\r\n";
+    writeFileBytes(bytes);
+
+    // Laying out the row took tens of seconds before it was cut. Now nearly all
+    // that is left is reading 50 MB and holding it decoded, which touches
+    // 150 MB of fresh memory: a fraction of a second on a desktop, but close
+    // to a second on a virtual machine where each page fault is dear.
+    fakes::Watchdog watchdog(std::chrono::seconds(120), "the window with an enormous entry");
+    const qint64 start = threadMilliseconds();
+    Form4& w = openShown();
+    w.List1().setCurrentIndex(w.List1().model()->index(0, 0));
+    w.repaint();
+    QApplication::processEvents();
+    EXPECT_LT(threadMilliseconds() - start, 2000) << "the window answers at once";
+    EXPECT_EQ(w.List1().List(0).size(), huge.size() + 7);
+
+    click(w.Label1());
+    ASSERT_EQ(form4IfExists(), nullptr);
+    EXPECT_TRUE(fileBytes() == bytes) << "written back byte for byte";
 }
 
 TEST_F(PlaylistWindow, PlayModeSwitchGoesByItsCaption)
