@@ -31,11 +31,12 @@ constexpr char kTaskNews[] = "zelvora-task";
 enum Task : gint { kFailed, kShowingVideo, kMeasured, kSeekStarted, kSeeked };
 
 void report(const std::shared_ptr<Pipeline>& p, Task task, gboolean ok = TRUE, GstClockTime length = 0,
-            GstClockTime start = 0)
+            GstClockTime start = 0, const QString& reason = {})
 {
     GstStructure* s = gst_structure_new(kTaskNews, "task", G_TYPE_INT, gint(task), "ok",
                                         G_TYPE_BOOLEAN, ok, "length", G_TYPE_UINT64, length,
-                                        "start", G_TYPE_UINT64, start, nullptr);
+                                        "start", G_TYPE_UINT64, start, "reason", G_TYPE_STRING,
+                                        reason.toUtf8().constData(), nullptr);
     gst_bus_post(p->bus.get(), gst_message_new_application(GST_OBJECT(p->top.get()), s));
 }
 
@@ -222,7 +223,10 @@ void GstMediaDevice::beginPreroll()
         return;
     }
     worker_->run([p, file = m_.path] {
-        if (!p->setFile(file) || !p->startPreroll())
+        QString why;
+        if (!p->setFile(file, &why))
+            report(p, kFailed, FALSE, 0, 0, why);
+        else if (!p->startPreroll())
             report(p, kFailed);
     });
 }
@@ -369,8 +373,10 @@ void GstMediaDevice::handleTask(const GstStructure* done)
                       G_TYPE_UINT64, &length, "start", G_TYPE_UINT64, &start, nullptr);
     switch (task) {
     case kFailed:
-        if (m_.phase != Phase::Open)
-            failOpen(QStringLiteral("cannot open"));
+        if (m_.phase != Phase::Open) {
+            const gchar* reason = gst_structure_get_string(done, "reason");
+            failOpen(reason && *reason ? QString::fromUtf8(reason) : QStringLiteral("cannot open"));
+        }
         break;
     case kShowingVideo:
         if (m_.phase == Phase::Measuring)

@@ -8,6 +8,7 @@
 
 #include "platform/AudioOutput.h"
 #include "platform/BusNews.h"
+#include "platform/MidiCheck.h"
 
 namespace zelvora::platform {
 
@@ -143,18 +144,31 @@ void Pipeline::reset()
         g_object_set(top.get(), "video-sink", noVideo.get(), nullptr);
 }
 
-bool Pipeline::setFile(const QByteArray& file)
+bool Pipeline::setFile(const QByteArray& file, QString* why)
 {
-    if (file.isEmpty() || !top)
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (file.isEmpty())
+        return refuse(QStringLiteral("no file named"));
+    if (!top)
         return false;
     g_autofree gchar* uri = gst_filename_to_uri(file.constData(), nullptr);
     if (!uri)
-        return false;
+        return refuse(QStringLiteral("not a file name"));
     g_autofree gchar* local = g_filename_from_uri(uri, nullptr, nullptr);
     GStatBuf st;
-    if (!local || g_stat(local, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
-        return false;
+    if (!local || g_stat(local, &st) != 0)
+        return refuse(QStringLiteral("no such file"));
+    if (!S_ISREG(st.st_mode))
+        return refuse(QStringLiteral("not a regular file"));
+    if (st.st_size <= 0)
+        return refuse(QStringLiteral("an empty file"));
     if (isPlaybin()) {
+        if (const auto trap = MidiFileTrap(local))
+            return refuse(QStringLiteral("a damaged MIDI file (%1)").arg(*trap));
         g_object_set(top.get(), "uri", uri, nullptr);
         return true;
     }

@@ -50,8 +50,10 @@ struct Pipeline {
     // FIFO or a device would block the reader, an empty file cannot be
     // anything, and text that looks like an address is a (relative) file
     // name here that must never reach the network or another protocol.
+    // A MIDI file that would catch GStreamer's MIDI parser for good is
+    // refused as well. Where it refuses, `why` says why in plain words.
     // Touches the file system, so it may wait.
-    bool setFile(const QByteArray& file);
+    bool setFile(const QByteArray& file, QString* why = nullptr);
     // Starts prerolling the medium given by setFile; false when that failed
     // at once. Opens the file, so it may wait.
     bool startPreroll();
