@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QMouseEvent>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/FileNames.h"
 #include "ui/PathListModel.h"
@@ -46,13 +49,17 @@ bool listable(const QString& folder)
 
 // The names of the regular files in `folder` (links to them included) that
 // match one of `patterns` (all of them when there is none), without regard to
-// case, sorted by name the same way. Hidden files are left out.
-QStringList matchingFiles(const QString& folder, const QStringList& patterns)
+// case, sorted by name the same way. Hidden files are left out. Runs on a
+// worker thread; a cancelled reading stops early and gives nothing.
+void matchingFiles(QPromise<QStringList>& promise, const QString& folder,
+                   const QStringList& patterns)
 {
     QStringList names;
     std::error_code error;
     std::filesystem::directory_iterator it(PathBytes(folder).toStdString(), error);
     for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        if (promise.isCanceled())
+            return;
         const std::string name = it->path().filename().native();
         if (name.empty() || name.front() == '.')
             continue;
@@ -69,7 +76,7 @@ QStringList matchingFiles(const QString& folder, const QStringList& patterns)
         const int order = QString::compare(ShownPath(a), ShownPath(b), Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;
     });
-    return names;
+    promise.addResult(std::move(names));
 }
 
 } // namespace
@@ -85,6 +92,14 @@ FileListBox::FileListBox(QWidget* parent, const QString& name, const QRect& geom
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListBox::fileDoubleClicked);
+}
+
+// A reading still running is told to stop; its watcher goes with the list, so
+// its names arrive nowhere.
+FileListBox::~FileListBox()
+{
+    if (reading_)
+        reading_->cancel();
 }
 
 bool FileListBox::setPath(const QString& folder)
@@ -115,11 +130,47 @@ QString FileListBox::FileName() const
 
 QStringList FileListBox::rows() const { return model_->stringList(); }
 
+bool FileListBox::listing() const { return readingDue_ || reading_; }
+
+// The rows go at once, not when the new names arrive: until then they would
+// be names from another folder, or another pattern, that a click could pick.
+// Emptying the model resets it, which drops the selection with it.
 void FileListBox::list()
 {
-    // A new string list resets the model, which drops the selection with it.
-    model_->setStringList(
-        matchingFiles(path_, pattern_.split(QLatin1Char(';'), Qt::SkipEmptyParts)));
+    model_->setStringList({});
+    if (reading_) {
+        reading_->cancel();
+        reading_ = nullptr;
+    }
+    if (!readingDue_) {
+        readingDue_ = true;
+        QMetaObject::invokeMethod(this, &FileListBox::startReading, Qt::QueuedConnection);
+    }
+}
+
+void FileListBox::startReading()
+{
+    if (!readingDue_)
+        return;
+    readingDue_ = false;
+    auto* reading = new QFutureWatcher<QStringList>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] { showRead(reading); });
+    reading_ = reading;
+    reading->setFuture(QtConcurrent::run(matchingFiles, path_,
+                                         pattern_.split(QLatin1Char(';'), Qt::SkipEmptyParts)));
+}
+
+void FileListBox::showRead(QFutureWatcher<QStringList>* reading)
+{
+    reading->deleteLater();
+    if (reading != reading_)
+        return;
+    reading_ = nullptr;
+    const QFuture<QStringList> names = reading->future();
+    if (names.isCanceled() || names.resultCount() == 0)
+        return;
+    model_->setStringList(names.result());
+    emit listed();
 }
 
 // The view raises its double-click for a row only, but for any button; only

@@ -28,6 +28,12 @@ void touch(const QString& path)
     ASSERT_TRUE(fakes::MakeFile(path)) << PathBytes(path).toStdString();
 }
 
+// The list reads its folder on a worker thread; this waits for the rows.
+[[nodiscard]] bool listed(const FileListBox& list)
+{
+    return QTest::qWaitFor([&] { return !list.listing(); }, 10000);
+}
+
 // Restores the current folder a test changes.
 struct CurrentFolder {
     QString saved = QDir::currentPath();
@@ -83,6 +89,7 @@ TEST_F(FileList, ShowsMatchingFilesOnlyWithoutRegardToCaseSortedByName)
     ASSERT_TRUE(QDir(media.path()).mkdir("h.mp3"));
 
     ASSERT_TRUE(list->setPath(media.path()));
+    ASSERT_TRUE(listed(*list));
 
     const QString gbk = PathFromBytes("\xb3\xa4\xb8\xe8.mp3");
     EXPECT_EQ(list->rows(), QStringList({"a.mp3", "B.WMA", "c.Wav", "d.mid", "e.RM",
@@ -98,6 +105,7 @@ TEST_F(FileList, ChangingThePatternListsTheFolderAgain)
     touch(at("b.txt"));
     ASSERT_TRUE(list->setPath(media.path()));
     list->setPattern("*.TXT");
+    ASSERT_TRUE(listed(*list));
     EXPECT_EQ(list->rows(), QStringList({"b.txt"}));
 }
 
@@ -139,6 +147,7 @@ TEST_F(FileList, RefusedFolderLeavesTheListAsItWas)
     ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::WriteOwner));
 
     ASSERT_TRUE(list->setPath(media.path()));
+    ASSERT_TRUE(listed(*list));
     select(0);
     const QStringList rows = list->rows();
 
@@ -170,6 +179,7 @@ TEST_F(FileList, RefusedFolderLeavesTheListAsItWas)
             taken = list->setPath(r.folder);
         }
         EXPECT_FALSE(taken);
+        EXPECT_FALSE(list->listing());
         EXPECT_EQ(list->Path(), media.path());
         EXPECT_EQ(list->rows(), rows);
         EXPECT_EQ(list->FileName(), QString("keep.mp3"));
@@ -182,6 +192,7 @@ TEST_F(FileList, ListingAgainDropsTheSelection)
     touch(at("a.mp3"));
     touch(at("b.mp3"));
     ASSERT_TRUE(list->setPath(media.path()));
+    ASSERT_TRUE(listed(*list));
     EXPECT_EQ(list->FileName(), QString()) << "nothing is selected at first";
 
     const std::pair<const char*, std::function<void()>> relists[] = {
@@ -193,7 +204,47 @@ TEST_F(FileList, ListingAgainDropsTheSelection)
         select(1);
         ASSERT_EQ(list->FileName(), QString("b.mp3"));
         relist();
+        EXPECT_EQ(list->FileName(), QString()) << "at once, before the folder is read again";
+        EXPECT_TRUE(list->rows().isEmpty()) << "no row that a click could pick meanwhile";
+        ASSERT_TRUE(listed(*list));
         EXPECT_EQ(list->FileName(), QString());
+        EXPECT_EQ(list->rows(), QStringList({"a.mp3", "b.mp3"}));
+    }
+}
+
+// A folder set and then replaced shows up only through the one set last:
+// replaced before the event loop turns it is never read, and replaced while
+// it is read its names are dropped.
+TEST_F(FileList, OnlyTheFolderSetLastIsShown)
+{
+    ASSERT_TRUE(QDir(media.path()).mkdir("first"));
+    ASSERT_TRUE(QDir(media.path()).mkdir("last"));
+    touch(at("first/first.mp3"));
+    touch(at("last/last.mp3"));
+    QList<QStringList> shown;
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list.get(), [&] {
+        if (!list->rows().isEmpty())
+            shown << list->rows();
+    });
+    QSignalSpy done(list.get(), &FileListBox::listed);
+
+    const std::pair<const char*, bool> cases[] = {
+        {"replaced at once", false},
+        {"replaced while it is read", true},
+    };
+    for (const auto& [what, turnBetween] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(listed(*list));
+        shown.clear();
+        done.clear();
+        ASSERT_TRUE(list->setPath(at("first")));
+        if (turnBetween)
+            QCoreApplication::processEvents(); // starts reading the first folder
+        ASSERT_TRUE(list->setPath(at("last")));
+        ASSERT_TRUE(listed(*list));
+        QTest::qWait(50); // time for a dropped reading to show up, were it not dropped
+        EXPECT_EQ(shown, QList<QStringList>({{"last.mp3"}}));
+        EXPECT_EQ(done.count(), 1);
     }
 }
 
@@ -203,6 +254,7 @@ TEST_F(FileList, DoubleClickIsReportedOnARowWithTheLeftButtonOnly)
 {
     touch(at("a.mp3"));
     ASSERT_TRUE(list->setPath(media.path()));
+    ASSERT_TRUE(listed(*list));
     list->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     QSignalSpy spy(list.get(), &FileListBox::fileDoubleClicked);

@@ -2,6 +2,8 @@
 // the picker writes, playing and adding the selected file, and its buttons.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +13,12 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "app/SideWindows.h"
 #include "base/FileNames.h"
@@ -42,6 +48,69 @@ void touch(const QString& path)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
 }
+
+// The list reads its folder on a worker thread; this waits for the rows.
+[[nodiscard]] bool listed(const FileListBox& list)
+{
+    return QTest::qWaitFor([&] { return !list.listing(); }, 10000);
+}
+
+// Works from `folder` until it goes, then from where it worked before.
+struct CurrentFolder {
+    explicit CurrentFolder(const QString& folder) { EXPECT_TRUE(QDir::setCurrent(folder)); }
+    ~CurrentFolder() { QDir::setCurrent(saved); }
+    QString saved = QDir::currentPath();
+};
+
+// Fills `folder` with `count` empty media files, quickly: this runs to tens of
+// thousands.
+void fillFolder(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = PathBytes(folder) + QByteArray("/").append(
+                                    QByteArray::number(i).rightJustified(5, '0')) + ".mp3";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << path.constData();
+        ::close(fd);
+    }
+}
+
+// Tells whether anything opened a folder (to read its entries) after it was
+// made; the folder itself must not be opened by whoever watches it.
+class FolderOpens {
+public:
+    explicit FolderOpens(const QString& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch_(fd_ < 0 ? -1 : ::inotify_add_watch(fd_, PathBytes(folder).constData(), IN_OPEN))
+    {
+    }
+    ~FolderOpens()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return watch_ >= 0; }
+
+    // Whether the folder itself (not a file in it) was opened since the last call.
+    bool opened()
+    {
+        alignas(inotify_event) char buffer[4096];
+        bool seen = false;
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->mask & IN_ISDIR && event->len == 0)
+                    seen = true;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return seen;
+    }
+
+private:
+    int fd_;
+    int watch_;
+};
 
 class FolderWindow : public fakes::ProgramFixture {
 protected:
@@ -83,6 +152,7 @@ protected:
         OpenMuiscFolder();
         Form3& w = form3();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(listed(w.File1()));
         return w;
     }
 
@@ -94,6 +164,7 @@ protected:
         QTest::mouseDClick(&w.Label2(), Qt::LeftButton);
         folderAnswer.clear();
         EXPECT_EQ(w.File1().Path(), folder);
+        EXPECT_TRUE(listed(w.File1()));
         return w;
     }
 
@@ -118,22 +189,76 @@ protected:
 
 TEST_F(FolderWindow, FirstOpenCreatesAnEmptyFolderFileAndShowsTheCurrentFolder)
 {
+    CurrentFolder here(media.path());
     player().setRestartAtEnd(true);
     emit form1().Label1(2).clicked(); // the main window's folder hot-spot
     ASSERT_NE(form3IfExists(), nullptr);
     Form3& w = form3();
 
     EXPECT_EQ(folderFileBytes(), QByteArray()) << "created, and empty";
-    EXPECT_EQ(w.File1().Path(), QDir::toNativeSeparators(QDir::currentPath()));
+    EXPECT_EQ(w.File1().Path(), media.path());
+    ASSERT_TRUE(listed(w.File1()));
+    EXPECT_EQ(w.File1().rows(), QStringList({"one.mp3", "two song.wav"}));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.pos(), QPoint(400 - w.width(), 150)) << "docked at the main window's left edge";
     EXPECT_FALSE(player().restartAtEnd());
     EXPECT_EQ(folderPickerRuns, 0);
 }
 
+// Started from a big folder and opened on another big one, the window comes up
+// and goes on answering while the folder it shows is read, and the folder it
+// started from is never read at all.
+TEST_F(FolderWindow, BigFoldersAreReadWhileTheWindowAnswers)
+{
+    constexpr int kFiles = 20000;
+    QTemporaryDir working;
+    QTemporaryDir saved;
+    ASSERT_TRUE(working.isValid() && saved.isValid());
+    fillFolder(working.path(), kFiles);
+    fillFolder(saved.path(), kFiles);
+    std::optional<CurrentFolder> here(std::in_place, working.path());
+    writeFolderFile(PathBytes(saved.path()));
+    FolderOpens workingOpens(working.path());
+    ASSERT_TRUE(workingOpens.watching());
+
+    // The longest the event loop went without turning, from before the window
+    // is asked for until its list is full.
+    QElapsedTimer sinceTurn;
+    qint64 longestWait = 0;
+    QTimer turns;
+    turns.setInterval(5);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestWait = std::max(longestWait, sinceTurn.restart());
+    });
+    sinceTurn.start();
+    turns.start();
+    QTimer::singleShot(0, [] { OpenMuiscFolder(); });
+    const bool exposed = QTest::qWaitFor(
+        [] {
+            const Form3* w = form3IfExists();
+            return w && w->windowHandle() && w->windowHandle()->isExposed();
+        },
+        10000);
+    const bool full = exposed && QTest::qWaitFor(
+        [] { return form3IfExists()->File1().rows().size() == kFiles; }, 20000);
+    QTest::qWait(50); // any work left after the rows arrive
+    turns.stop();
+    here.reset();
+
+    ASSERT_TRUE(exposed);
+    ASSERT_TRUE(full);
+    EXPECT_LT(longestWait, 500) << "ms the window did not answer";
+    const QStringList rows = form3().File1().rows();
+    EXPECT_EQ(rows.first(), QString("00000.mp3"));
+    EXPECT_EQ(rows.last(), QString("19999.mp3"));
+    EXPECT_EQ(form3().File1().Path(), saved.path());
+    EXPECT_FALSE(workingOpens.opened()) << "the folder the window started from was read";
+}
+
 // Docking moves a window that exists and brings none into being.
 TEST_F(FolderWindow, DockingMovesTheWindowOnlyWhenItExists)
 {
+    CurrentFolder here(media.path());
     player().setRestartAtEnd(true);
     DockFolderWindow();
     EXPECT_EQ(form3IfExists(), nullptr);
@@ -144,6 +269,9 @@ TEST_F(FolderWindow, DockingMovesTheWindowOnlyWhenItExists)
     EXPECT_EQ(w->File1().Pattern(), QString("*.mp3;*.wma;*.wav;*.mid;*.rm"));
     EXPECT_TRUE(player().restartAtEnd());
     EXPECT_FALSE(QFile::exists(folderFile())) << "only opening reads the folder file";
+    ASSERT_TRUE(listed(w->File1()));
+    EXPECT_EQ(w->File1().rows(), QStringList({"one.mp3", "two song.wav"}))
+        << "a hidden window lists the current folder";
 }
 
 TEST_F(FolderWindow, PickerRewritesTheFolderFileEvenWhenCancelled)
@@ -277,6 +405,7 @@ TEST_F(FolderWindow, FolderFileNamingAFolderTheUserMayNotReadLeavesTheListAsItWa
     EXPECT_EQ(form3IfExists(), &w);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.File1().Path(), readable.path());
+    ASSERT_TRUE(listed(w.File1()));
     EXPECT_EQ(w.File1().rows(), QStringList({"other.mid"}));
     QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -347,6 +476,7 @@ TEST_F(FolderWindow, FailedWriteKeepsTheOldFolderFile)
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         EXPECT_EQ(w.File1().Path(), other.path()) << "the list still follows the choice";
+        ASSERT_TRUE(listed(w.File1()));
         EXPECT_EQ(w.File1().rows(), QStringList({"other.mid"}));
         EXPECT_EQ(folderFileBytes(), before);
         EXPECT_EQ(QFileInfo(folderFile()).isDir(), wasFolder);
