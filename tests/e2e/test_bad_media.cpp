@@ -87,6 +87,7 @@ TEST_P(BadMedia, ComesUpAnswersAndEndsCleanly)
     // Up from the top of the menu wraps round to its last item, "退出".
     ASSERT_TRUE(openTrayMenu(me)) << logs();
     QThread::msleep(300);
+    expectEnd(player(me));
     ASSERT_TRUE(user_.key(QStringLiteral("Up")));
     ASSERT_TRUE(user_.key(QStringLiteral("Return")));
     ASSERT_TRUE(player(me)->waitForFinished(10000)) << "the player did not end" << logs();
