@@ -148,6 +148,21 @@ protected:
     // Whether a stream of `name`'s is open and flowing.
     bool playing(const QString& name) { return flowingStream(name).has_value(); }
 
+    // What the sound server plays out, heard in tenths of a second: a
+    // flowing stream whose player starves it, or mutes it, plays silence.
+    // Whether sound plays through all of `span`, without a gap.
+    bool soundsThroughout(std::chrono::milliseconds span)
+    {
+        const auto heard = audio_.loudness(span, 100ms);
+        return heard && std::all_of(heard->begin(), heard->end(), [](double peak) { return peak > 0.1; });
+    }
+    // Whether nothing sounds over a moment.
+    bool silent()
+    {
+        const auto heard = audio_.loudness(300ms, 100ms);
+        return heard && std::all_of(heard->begin(), heard->end(), [](double peak) { return peak < 0.01; });
+    }
+
     // --- the tray -----------------------------------------------------------
 
     std::optional<uint32_t> trayIcon(const QString& name)
