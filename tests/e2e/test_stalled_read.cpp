@@ -74,16 +74,18 @@ TEST_F(Desktop, KeepsAnsweringWhileItsTracksReadsStall)
     EXPECT_TRUE(stillRunning(player(me))) << logs();
 }
 
-// Under a window manager, which pings the windows it manages itself too.
+// Under a window manager, which pings the windows it manages itself too,
+// with media controls that tell when the player gives its medium up.
 class ManagedDesktop : public Desktop {
 protected:
-    ManagedDesktop() : Desktop(DesktopSetup{.windowManager = true}) {}
+    ManagedDesktop() : Desktop(DesktopSetup{.windowManager = true, .sessionBus = true}) {}
 };
 
 // Given a pipe on its command line, the player names it and plays nothing,
-// in repeat mode, as with any medium it cannot open. Choosing the playlist
-// turns repeating off, and the next tick draws the playlist's one track,
-// which plays.
+// in repeat mode, as with any medium it cannot open: once it gives the pipe
+// up, "next" would only start the pipe again, not the playlist's track.
+// Choosing the playlist turns repeating off, and the next tick draws the
+// playlist's one track, which plays.
 TEST_F(ManagedDesktop, APipeNamedLikeAnMp3PlaysNothingAndTheWindowAnswers)
 {
     const QString pipe = mediaFolder() + QStringLiteral("/管道.mp3");
@@ -97,7 +99,10 @@ TEST_F(ManagedDesktop, APipeNamedLikeAnMp3PlaysNothingAndTheWindowAnswers)
     ASSERT_TRUE(main);
     expectCaptionFor(main->id, pipe);
     EXPECT_TRUE(answersPing(main->id));
-    QThread::msleep(500);
+    ASSERT_TRUE(eventually([&] { return gaveUpItsMedium(); }, 15s))
+        << "the player did not give the pipe up: " << controls("PlaybackStatus").toString().toStdString()
+        << logs();
+    EXPECT_EQ(controls("CanGoNext"), QVariant(false)) << "not in repeat mode: the playlist is next";
     EXPECT_FALSE(playing(me));
     EXPECT_TRUE(answersPing(main->id));
 
