@@ -3,12 +3,16 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QtEndian>
 
 namespace zelvora::audio {
 
@@ -122,6 +126,44 @@ std::vector<Stream> NullAudioServer::streamsOf(qint64 pid)
         if (s.pid == pid)
             out.push_back(s);
     return out;
+}
+
+std::optional<std::vector<double>> NullAudioServer::loudness(std::chrono::milliseconds span,
+                                                              std::chrono::milliseconds step)
+{
+    if (!started() || step.count() <= 0)
+        return std::nullopt;
+    // Mono at 8 kHz is plenty to tell sound from silence; the wait counts
+    // the samples that came, not the time, since the recording takes a
+    // moment to start.
+    constexpr qsizetype kRate = 8000;
+    const qsizetype perStep = kRate * step.count() / 1000;
+    const qsizetype wanted = perStep * (span / step) * 2;
+    QProcess rec;
+    rec.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    rec.start(QStringLiteral("parec"),
+              {QStringLiteral("--server=") + address_, QStringLiteral("--device=") + monitorSource(),
+               QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+               QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--latency-msec=20")});
+    QByteArray samples;
+    const QDeadlineTimer deadline(span.count() + 10000);
+    while (rec.waitForStarted(10000) && samples.size() < wanted && !deadline.hasExpired()
+           && rec.state() == QProcess::Running) {
+        rec.waitForReadyRead(100);
+        samples += rec.readAllStandardOutput();
+    }
+    rec.kill();
+    rec.waitForFinished(5000);
+    if (samples.size() < wanted)
+        return std::nullopt;
+    std::vector<double> peaks;
+    for (qsizetype from = 0; from < wanted; from += perStep * 2) {
+        int peak = 0;
+        for (qsizetype i = from; i < from + perStep * 2; i += 2)
+            peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(samples.constData() + i))));
+        peaks.push_back(peak / 32768.0);
+    }
+    return peaks;
 }
 
 QString NullAudioServer::log()

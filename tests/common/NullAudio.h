@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
     std::optional<std::vector<Stream>> streams();
     // The streams of one client.
     std::vector<Stream> streamsOf(qint64 pid);
+
+    // What the null sink plays over `span` from now, as its monitor hears it:
+    // the loudest sample of each `step` in turn, from 0 (silence) to 1 (full
+    // scale); nothing when the monitor cannot be heard. An open stream that
+    // is not corked may still carry nothing (its client starves it, or
+    // mutes it): this tells.
+    std::optional<std::vector<double>> loudness(std::chrono::milliseconds span,
+                                                std::chrono::milliseconds step);
 
     QString log();
 

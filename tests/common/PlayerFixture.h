@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -55,12 +56,22 @@ protected:
 
     void TearDown() override
     {
-        for (auto& p : players_)
-            EndPlayer(*p, "a player", [this] { return logs(); });
+        for (std::size_t i = 0; i < players_.size(); ++i) {
+            QProcess* p = players_[i].get();
+            EndPlayer(*p, "the player \"" + logNames_.value(qsizetype(i)).toStdString() + "\"",
+                      [this] { return logs(); },
+                      endedByTest_.contains(p) ? Ending::ByTheTest : Ending::ByTeardown);
+        }
         players_.clear();
+        endedByTest_.clear();
         x_.reset();
         fakes::RemoveTree(work_.path());
     }
+
+    // Says that `p` is to end during the test, which ends it (or lets it
+    // end) and checks how. Any other player must still run at the teardown,
+    // which ends it and checks that it ends well.
+    void expectEnd(const QProcess* p) { endedByTest_.insert(p); }
 
     // The private runtime folder holds the player's lock, so a player the
     // developer happens to be running cannot turn these copies into second
@@ -192,6 +203,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<QProcess>> players_;
+    QSet<const QProcess*> endedByTest_;
     QStringList logNames_;
 };
 

@@ -64,7 +64,12 @@ public:
 
     // Empty when no FUSE file system could be mounted here.
     const QString& path() const { return path_; }
-    QString why() { return QString::fromLocal8Bit(stallfs_.readAll()); }
+    // What stallfs said: why it could not mount, and the reads it held.
+    QString why() { return QString::fromLocal8Bit(said()); }
+
+    // How many reads have been held back so far: that the reads stalled is
+    // seen, not assumed from the time that passed.
+    int heldReads() { return said().count("holding a read at byte "); }
 
     // Lets the held reads go on, and all later ones.
     void release()
@@ -75,9 +80,18 @@ public:
     bool released() const { return released_; }
 
 private:
+    // Everything stallfs printed so far; read without an event loop.
+    const QByteArray& said()
+    {
+        stallfs_.waitForReadyRead(0);
+        said_ += stallfs_.readAll();
+        return said_;
+    }
+
     QTemporaryDir mount_;
     QProcess stallfs_;
     QString path_;
+    QByteArray said_;
     std::atomic<bool> released_{false};
     std::atomic<bool> done_{false};
     std::thread watchdog_;

@@ -2,7 +2,9 @@
 // under the same name, and a read that reaches byte STALL_AT of it waits
 // until the process is sent SIGUSR1, as reads from a hung network share or a
 // dying disk do. Reads of the last 64 KiB go through: type finders look for
-// tags there before the medium starts.
+// tags there before the medium starts. Each read it holds back is told on
+// standard error ("holding a read at byte N"), so that a test knows the
+// reads did stall rather than guess it from the time that passed.
 //
 //   stallfs SOURCE STALL_AT MOUNTPOINT
 //
@@ -87,6 +89,8 @@ int readFile(const char* path, char* buf, size_t size, off_t off, struct fuse_fi
     if (stat(source, &real) != 0)
         return -errno;
     const bool tail = off >= real.st_size - kTail;
+    if (!released && !tail && off >= stallAt)
+        fprintf(stderr, "holding a read at byte %lld\n", static_cast<long long>(off));
     while (!released && !tail && off >= stallAt)
         usleep(20000);
     if (!released && !tail && off < stallAt && off + static_cast<off_t>(size) > stallAt)

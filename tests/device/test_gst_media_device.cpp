@@ -1,5 +1,6 @@
 // The real media device on real media: every format the player opens, bad
 // input of every kind, and the properties that outlive a medium.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <utility>
 
 #include "TestMedia.h"
 #include "platform/GstMediaDevice.h"
@@ -74,6 +77,98 @@ private:
 };
 
 bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
+
+// Counts the engine's opens of one file, by whichever thread: its file
+// sources log each open, and the count is read from that log. (The kernel's
+// own account, inotify, merges opens that follow one another into one
+// event.) A medium the device takes over from the warm-up is not opened
+// again; one it opens the ordinary way is.
+class FileOpens {
+public:
+    explicit FileOpens(const QString& file)
+    {
+        Log& l = log();
+        {
+            const std::lock_guard<std::mutex> held(l.lock);
+            l.told = QByteArray("opening file ") + QFile::encodeName(file);
+            l.opens = 0;
+        }
+        // Said at INFO, below what is shown by default.
+        gst_debug_set_threshold_for_name("filesrc", GST_LEVEL_INFO);
+    }
+    ~FileOpens()
+    {
+        gst_debug_unset_threshold_for_name("filesrc");
+        Log& l = log();
+        const std::lock_guard<std::mutex> held(l.lock);
+        l.told.clear();
+    }
+    FileOpens(const FileOpens&) = delete;
+    FileOpens& operator=(const FileOpens&) = delete;
+
+    // The opens since the last call (since the watch began, at first).
+    int take()
+    {
+        Log& l = log();
+        const std::lock_guard<std::mutex> held(l.lock);
+        return std::exchange(l.opens, 0);
+    }
+
+private:
+    // The engine's log goes through here for the rest of the process, which
+    // may log from any thread at any time; what is not a file source's
+    // INFO goes on to where it went before.
+    struct Log {
+        std::mutex lock;
+        QByteArray told; // empty: no watch
+        int opens = 0;
+        bool shown = false; // the default log function was in place
+    };
+
+    static Log& log()
+    {
+        static Log* const l = [] {
+            auto* made = new Log;
+            made->shown = gst_debug_remove_log_function(gst_debug_log_default) > 0;
+            gst_debug_add_log_function(&FileOpens::read, made, nullptr);
+            return made;
+        }();
+        return *l;
+    }
+
+    static void read(GstDebugCategory* category, GstDebugLevel level, const gchar* file,
+                     const gchar* function, gint line, GObject* object, GstDebugMessage* message,
+                     gpointer data)
+    {
+        Log& l = *static_cast<Log*>(data);
+        if (level == GST_LEVEL_INFO && qstrcmp(gst_debug_category_get_name(category), "filesrc") == 0) {
+            const std::lock_guard<std::mutex> held(l.lock);
+            if (!l.told.isEmpty() && l.told == gst_debug_message_get(message))
+                ++l.opens;
+            return;
+        }
+        if (l.shown)
+            gst_debug_log_default(category, level, file, function, line, object, message, nullptr);
+    }
+};
+
+// Expects the first open of `file` by `dev`, just completed, to have taken
+// over the medium opened ahead: `opens` has counted, since before the
+// warm-up, only the warm-up's own opens, which are as many as those of one
+// ordinary open; had the device opened the file itself, they would be
+// twice that. The ordinary open to compare with is the device's next; what
+// the medium opened since its first open (a reopen after a fault) is left
+// out.
+void expectTakenOver(GstMediaDevice& dev, const QString& file, int firstOpens, FileOpens& opens)
+{
+    ASSERT_GT(firstOpens, 0) << "the engine's log told of no open at all";
+    opens.take();
+    dev.open(file);
+    ASSERT_TRUE(waitFor([&] { return dev.state() != State::Opening; }));
+    ASSERT_TRUE(dev.isOpen());
+    EXPECT_EQ(firstOpens, opens.take())
+        << "the first open read the file again instead of taking over the medium opened ahead";
+}
 
 bool copyTo(const QString& from, const QString& to)
 {
@@ -593,6 +688,7 @@ struct AheadCase {
     const char* ahead;  // opened ahead
     const char* opened; // what the device then opens
     bool muted;         // the device was muted before its first open
+    bool takenOver;     // the device takes over what was opened ahead
     friend void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -601,11 +697,13 @@ class OpenedAhead : public DeviceTest, public ::testing::WithParamInterface<Ahea
 TEST_P(OpenedAhead, TheFirstOpenPlaysWhatItAsksFor)
 {
     const Medium& opened = medium(GetParam().opened);
+    FileOpens opens(opened.file);
     zelvora::platform::WarmUpMediaEngine(medium(GetParam().ahead).file);
     GstMediaDevice dev; // the real outputs, as the player has
     dev.setMuted(GetParam().muted);
     openAndWait(dev, opened.file);
     ASSERT_TRUE(dev.isOpen());
+    const int firstOpens = opens.take();
     EXPECT_NEAR(dev.length(), opened.lengthMs, opened.toleranceMs);
     EXPECT_EQ(dev.position(), 0);
     EXPECT_EQ(dev.engineMuted(), GetParam().muted);
@@ -616,6 +714,8 @@ TEST_P(OpenedAhead, TheFirstOpenPlaysWhatItAsksFor)
     EXPECT_TRUE(waitFor([&] { return dev.position() >= 300; })) << "plays";
     dev.stop();
     EXPECT_EQ(dev.position(), 0);
+    if (GetParam().takenOver)
+        expectTakenOver(dev, opened.file, firstOpens, opens);
 
     // Nothing is left over for a later device.
     GstMediaDevice later(kFake);
@@ -625,12 +725,13 @@ TEST_P(OpenedAhead, TheFirstOpenPlaysWhatItAsksFor)
 
 INSTANTIATE_TEST_SUITE_P(
     , OpenedAhead,
-    ::testing::Values(AheadCase{"SameMedium", "Mp3", "Mp3", false},
-                      AheadCase{"SameMediumMuted", "Wav", "Wav", true},
-                      AheadCase{"AnotherMedium", "Mp3", "Mid", false},
-                      AheadCase{"AnotherMediumAhead", "Mid", "Mp3", false},
-                      // Pictures need the device's own video set-up.
-                      AheadCase{"MediumWithPictures", "Avi", "Avi", false}),
+    ::testing::Values(AheadCase{"SameMedium", "Mp3", "Mp3", false, true},
+                      AheadCase{"SameMediumMuted", "Wav", "Wav", true, true},
+                      AheadCase{"AnotherMedium", "Mp3", "Mid", false, false},
+                      AheadCase{"AnotherMediumAhead", "Mid", "Mp3", false, false},
+                      // Pictures need the device's own video set-up: the
+                      // device opens them itself.
+                      AheadCase{"MediumWithPictures", "Avi", "Avi", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -664,6 +765,7 @@ class PlayedAhead : public PlayingAhead, public ::testing::WithParamInterface<Pl
 TEST_P(PlayedAhead, TheDeviceTakesItOverAsAsked)
 {
     const Medium& m = medium(GetParam().medium);
+    FileOpens opens(m.file);
     zelvora::platform::WarmUpMediaEngine(m.file, true);
     GstMediaDevice dev;
     dev.setMuted(GetParam().muted);
@@ -672,6 +774,7 @@ TEST_P(PlayedAhead, TheDeviceTakesItOverAsAsked)
         dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.state() != State::Opening; }));
     ASSERT_TRUE(dev.isOpen());
+    const int firstOpens = opens.take();
     EXPECT_NEAR(dev.length(), m.lengthMs, m.toleranceMs);
     EXPECT_EQ(dev.engineMuted(), GetParam().muted);
     if (GetParam().play) {
@@ -692,6 +795,7 @@ TEST_P(PlayedAhead, TheDeviceTakesItOverAsAsked)
     EXPECT_EQ(dev.position(), held);
     dev.stop();
     EXPECT_EQ(dev.position(), 0);
+    expectTakenOver(dev, m.file, firstOpens, opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(, PlayedAhead,
@@ -711,12 +815,14 @@ TEST_P(PlayedAhead, SeeksEndsAndStartsOver)
     if (!GetParam().play || qstrcmp(GetParam().medium, "Mid") == 0)
         GTEST_SKIP() << "the transport of media opened by the device is tested with each format";
     const Medium& m = medium(GetParam().medium);
+    FileOpens opens(m.file);
     zelvora::platform::WarmUpMediaEngine(m.file, true);
     GstMediaDevice dev;
     dev.open(m.file);
     dev.play();
     ASSERT_TRUE(waitFor([&] { return dev.state() != State::Opening; }));
     ASSERT_TRUE(dev.isOpen());
+    const int firstOpens = opens.take();
     const qint32 length = dev.length();
 
     dev.seek(length / 2);
@@ -726,6 +832,8 @@ TEST_P(PlayedAhead, SeeksEndsAndStartsOver)
 
     ASSERT_NO_FATAL_FAILURE(endHoldsThenPlayStartsOver(dev, length));
     prevThenPlayStartsAgain(dev);
+    // Last: the medium opened ahead is what went through all that.
+    expectTakenOver(dev, m.file, firstOpens, opens);
 }
 
 TEST_F(PlayingAhead, WhatLooksLikeAnMp3ButIsNotFailsAsAnyBrokenMedium)

@@ -12,6 +12,7 @@
 #include "NullAudio.h"
 #include "playback/Player.h"
 #include "PlayerFixture.h"
+#include "SessionBus.h"
 #include "SilentWav.h"
 #include "ui/Fonts.h"
 #include "ui/Skin.h"
@@ -29,11 +30,18 @@ struct DesktopSetup {
     // The tray is a dock along the top edge that reserves its strip of the
     // screen, as desktop panels do, rather than a small window in a corner.
     bool strutPanel = false;
+    // A session bus of the test's own, where the players put their media
+    // controls, which tell what a player made of its medium.
+    bool sessionBus = false;
 };
 
 class Desktop : public PlayerFixture {
 protected:
-    explicit Desktop(DesktopSetup setup = {}) : setup_(setup) {}
+    explicit Desktop(DesktopSetup setup = {}) : setup_(setup)
+    {
+        if (setup_.sessionBus)
+            controlsBus_ = std::make_unique<SessionBus>();
+    }
 
     void SetUp() override
     {
@@ -55,11 +63,17 @@ protected:
         ASSERT_TRUE(audio_.started()) << "the sound server did not start:\n"
                                       << audio_.log().toStdString();
         ASSERT_TRUE(QDir().mkpath(mediaFolder()));
+        if (controlsBus_) {
+            ASSERT_FALSE(controlsBus_->address().isEmpty())
+                << "no session bus: " << controlsBus_->log().toStdString();
+        }
     }
 
     void addEnvironment(QProcessEnvironment& env) override
     {
         env.insert(QStringLiteral("PULSE_SERVER"), audio_.address());
+        if (controlsBus_)
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), controlsBus_->address());
     }
 
     // --- starting ---------------------------------------------------------
@@ -148,6 +162,38 @@ protected:
     // Whether a stream of `name`'s is open and flowing.
     bool playing(const QString& name) { return flowingStream(name).has_value(); }
 
+    // What the sound server plays out, heard in tenths of a second: a
+    // flowing stream whose player starves it, or mutes it, plays silence.
+    // Whether sound plays through all of `span`, without a gap.
+    bool soundsThroughout(std::chrono::milliseconds span)
+    {
+        const auto heard = audio_.loudness(span, 100ms);
+        return heard && std::all_of(heard->begin(), heard->end(), [](double peak) { return peak > 0.1; });
+    }
+    // Whether nothing sounds over a moment.
+    bool silent()
+    {
+        const auto heard = audio_.loudness(300ms, 100ms);
+        return heard && std::all_of(heard->begin(), heard->end(), [](double peak) { return peak < 0.01; });
+    }
+
+    // --- what the media controls tell (with DesktopSetup::sessionBus) -----
+
+    QVariant controls(const char* property)
+    {
+        return controlsBus_->playerProperty(QString::fromLatin1(property));
+    }
+
+    // Whether the player has given its medium up: stopped, with nothing to
+    // play. This comes only once its open has failed (while a medium opens
+    // the controls say "Playing", as play follows every open), so it is what
+    // a check that nothing plays waits for, however slow the player is.
+    bool gaveUpItsMedium()
+    {
+        return controls("PlaybackStatus") == QStringLiteral("Stopped")
+            && controls("CanPlay") == QVariant(false);
+    }
+
     // --- the tray -----------------------------------------------------------
 
     std::optional<uint32_t> trayIcon(const QString& name)
@@ -197,6 +243,7 @@ protected:
     }
 
     audio::NullAudioServer audio_;
+    std::unique_ptr<SessionBus> controlsBus_;
     std::unique_ptr<x11::WindowManager> wm_;
     std::unique_ptr<x11::TrayHost> tray_;
     Xdo user_{xvfb_.display()};

@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QVariant>
 
 namespace zelvora::testing {
 
@@ -45,7 +49,11 @@ public:
             daemon_.waitForReadyRead(500);
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
-    ~SessionBus() { Stop(daemon_); }
+    ~SessionBus()
+    {
+        QDBusConnection::disconnectFromBus(connectionName());
+        Stop(daemon_);
+    }
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
@@ -53,7 +61,24 @@ public:
     const QString& address() const { return address_; }
     QString log() { return QString::fromUtf8(daemon_.readAllStandardError()); }
 
+    // A property of the player's media controls on this bus; invalid while
+    // no player is there to answer.
+    QVariant playerProperty(const QString& name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.zelvora"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << name;
+        const QDBusMessage reply =
+            QDBusConnection::connectToBus(address_, connectionName()).call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
 private:
+    QString connectionName() const { return QStringLiteral("test ") + address_; }
+
     QProcess daemon_;
     QString address_;
 };

@@ -19,8 +19,11 @@ struct BadFile {
     friend void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
 };
 
+// The media controls tell when the player has given a file up.
 class BadMedia : public Desktop, public ::testing::WithParamInterface<BadFile> {
 public:
+    BadMedia() : Desktop(DesktopSetup{.sessionBus = true}) {}
+
     QByteArray wavBytes(int seconds)
     {
         QFile f(tone(QStringLiteral("source.wav"), seconds));
@@ -69,7 +72,9 @@ TEST_P(BadMedia, ComesUpAnswersAndEndsCleanly)
             << (expected ? "no sound" : "sound flows") << logs();
     }
     if (!sounds) {
-        QThread::msleep(500);
+        ASSERT_TRUE(eventually([&] { return gaveUpItsMedium(); }, 15s))
+            << "the player did not give the file up: "
+            << controls("PlaybackStatus").toString().toStdString() << logs();
         EXPECT_FALSE(playing(me)) << "sound from a file that holds none" << logs();
     }
 
@@ -87,6 +92,7 @@ TEST_P(BadMedia, ComesUpAnswersAndEndsCleanly)
     // Up from the top of the menu wraps round to its last item, "退出".
     ASSERT_TRUE(openTrayMenu(me)) << logs();
     QThread::msleep(300);
+    expectEnd(player(me));
     ASSERT_TRUE(user_.key(QStringLiteral("Up")));
     ASSERT_TRUE(user_.key(QStringLiteral("Return")));
     ASSERT_TRUE(player(me)->waitForFinished(10000)) << "the player did not end" << logs();

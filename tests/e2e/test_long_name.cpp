@@ -119,8 +119,9 @@ TEST_F(LongTracks, CloseStillEndsTheProgramUnderALongCaption)
     expectCaptionClearOfTheButtons(main->id);
     expectWholeRemainingTime(main->id, QStringLiteral("9.58"));
 
-    ASSERT_TRUE(user_.click(main->id, kClose));
     QProcess* p = player(QStringLiteral("player"));
+    expectEnd(p);
+    ASSERT_TRUE(user_.click(main->id, kClose));
     ASSERT_TRUE(p->waitForFinished(10000)) << "\"+\" did not end the program" << logs();
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);

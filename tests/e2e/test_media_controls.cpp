@@ -349,6 +349,7 @@ TEST_F(MediaControls, QuitSavesTheOpenPlaylist)
     ASSERT_TRUE(waitForWindow(player(me_), "播放列表")) << logs();
 
     // playerctl has no command for it.
+    expectEnd(player(me_));
     const Answer a = call(QStringLiteral("org.mpris.MediaPlayer2.Quit"));
     EXPECT_EQ(a.exitCode, 0) << a.err.toStdString();
     ASSERT_TRUE(player(me_)->waitForFinished(10000)) << "still running" << logs();
@@ -450,6 +451,7 @@ TEST_F(MediaControls, ASecondStartLeavesTheBusToTheFirst)
     ASSERT_EQ(ownerPid(), firstOwner);
 
     QProcess* second = startPlayer(QStringLiteral("second"));
+    expectEnd(second);
     const auto warning = waitForWindow(second, "警告");
     ASSERT_TRUE(warning) << "no warning from the second start" << logs();
     EXPECT_EQ(ownerPid(), firstOwner);

@@ -14,6 +14,7 @@ TEST_F(Desktop, SecondStartWarnsAndLeavesTheFirstPlaying)
     const int stream = *flowingStream(QStringLiteral("first"));
 
     QProcess* second = startPlayer(QStringLiteral("second"), {track});
+    expectEnd(second);
     const auto warning = waitForWindow(second, "警告");
     ASSERT_TRUE(warning) << "no warning from the second start" << logs();
     screenshot(QStringLiteral("1-warning"));

@@ -1,10 +1,11 @@
 // Journeys through media that never arrive. A track on a share whose reads
 // stall a quarter of the way in, as a hung network share or a dying disk
-// does: the user presses stop and play on the stuck track, and then mute;
-// the window still answers (its window manager's pings, and the mute mark
-// shows) while the reads are held, and once they come back the track plays
-// on, named in the caption. And a pipe named like an mp3 that nobody writes
-// to: nothing plays, the window answers, and the playlist still plays on.
+// does: the track falls silent, the user presses stop and play on the
+// stuck track, and then mute twice; the window still answers (its window
+// manager's pings, and the mute mark shows and goes) while the reads are
+// held, and once they come back the track plays on, heard, and named in the
+// caption. And a pipe named like an mp3 that nobody writes to: nothing
+// plays, the window answers, and the playlist still plays on.
 #include <sys/stat.h>
 
 #include "Desktop.h"
@@ -32,8 +33,11 @@ TEST_F(Desktop, KeepsAnsweringWhileItsTracksReadsStall)
     const auto unmuted = inkWithin(main->id, muteMark);
     ASSERT_TRUE(unmuted);
 
-    // A quarter of six seconds: the reads have stalled by then.
-    QThread::sleep(3);
+    // The reads get to the quarter and are held there; what was read before
+    // plays out, and the track falls silent.
+    ASSERT_TRUE(eventually([&] { return share.heldReads() > 0; }, 10s))
+        << "no read was held back: " << share.why().toStdString();
+    EXPECT_TRUE(eventually([&] { return silent(); }, 10s)) << "sound went on past the stalled read";
     press(HotSpot::Stop);
     EXPECT_TRUE(answersPing(main->id)) << "after stop on a stalled read";
     press(HotSpot::Play);
@@ -41,27 +45,47 @@ TEST_F(Desktop, KeepsAnsweringWhileItsTracksReadsStall)
     press(HotSpot::Mute);
     EXPECT_TRUE(eventually([&] { return inkWithin(main->id, muteMark) != unmuted; }, 10s))
         << "the window did not answer the click on mute";
-    EXPECT_FALSE(share.released()) << "the player waited for the stalled reads";
     screenshot(QStringLiteral("1-stalled"));
+    // The pointer comes back to mute across the window, as a hand brings it:
+    // a quick second click on the same spot, with no move between, is a
+    // double-click, which the hot-spots take as one click.
+    ASSERT_TRUE(user_.move(main->id, centreOf(HotSpot::Play)));
+    press(HotSpot::Mute);
+    // The pointer's frame round the hot-spot keeps ink there: the sound
+    // server tells that the mute is off.
+    const auto unmutedStream = [&] {
+        const auto streams = audio_.streamsOf(pid(me));
+        return std::any_of(streams.begin(), streams.end(), [](const auto& s) { return !s.muted; });
+    };
+    EXPECT_TRUE(eventually(unmutedStream, 10s)) << "the window did not answer the click that takes the mute off";
+    EXPECT_FALSE(share.released()) << "the player waited for the stalled reads";
 
     share.release();
     EXPECT_TRUE(eventually([&] { return playing(me); }, 10s)) << "does not play on" << logs();
+    // Heard for longer than the part before the stall lasts: the track is
+    // read past it. (Stop and play on the stuck track may have started it
+    // over from the beginning, which plays up to the stall whether the
+    // reads came back or not.)
+    EXPECT_TRUE(eventually([&] { return soundsThroughout(2s); }, 15s))
+        << "no sound through the stall once the reads came back" << logs();
     expectCaptionFor(main->id, share.path());
     EXPECT_TRUE(answersPing(main->id));
     screenshot(QStringLiteral("2-playing-on"));
     EXPECT_TRUE(stillRunning(player(me))) << logs();
 }
 
-// Under a window manager, which pings the windows it manages itself too.
+// Under a window manager, which pings the windows it manages itself too,
+// with media controls that tell when the player gives its medium up.
 class ManagedDesktop : public Desktop {
 protected:
-    ManagedDesktop() : Desktop(DesktopSetup{.windowManager = true}) {}
+    ManagedDesktop() : Desktop(DesktopSetup{.windowManager = true, .sessionBus = true}) {}
 };
 
 // Given a pipe on its command line, the player names it and plays nothing,
-// in repeat mode, as with any medium it cannot open. Choosing the playlist
-// turns repeating off, and the next tick draws the playlist's one track,
-// which plays.
+// in repeat mode, as with any medium it cannot open: once it gives the pipe
+// up, "next" would only start the pipe again, not the playlist's track.
+// Choosing the playlist turns repeating off, and the next tick draws the
+// playlist's one track, which plays.
 TEST_F(ManagedDesktop, APipeNamedLikeAnMp3PlaysNothingAndTheWindowAnswers)
 {
     const QString pipe = mediaFolder() + QStringLiteral("/管道.mp3");
@@ -75,7 +99,10 @@ TEST_F(ManagedDesktop, APipeNamedLikeAnMp3PlaysNothingAndTheWindowAnswers)
     ASSERT_TRUE(main);
     expectCaptionFor(main->id, pipe);
     EXPECT_TRUE(answersPing(main->id));
-    QThread::msleep(500);
+    ASSERT_TRUE(eventually([&] { return gaveUpItsMedium(); }, 15s))
+        << "the player did not give the pipe up: " << controls("PlaybackStatus").toString().toStdString()
+        << logs();
+    EXPECT_EQ(controls("CanGoNext"), QVariant(false)) << "not in repeat mode: the playlist is next";
     EXPECT_FALSE(playing(me));
     EXPECT_TRUE(answersPing(main->id));
 

@@ -261,9 +261,10 @@ TEST_P(StatusNotifierTray, ARightClickOnTheIconShowsTheMenuWhoseItemsAct)
     EXPECT_TRUE(ownPopUps().empty()) << "the program popped its own menu up too";
 
     ASSERT_TRUE(rightClickIcon(*desk)) << "no menu on a second right click" << panelLog();
+    QProcess* p = player(me_);
+    expectEnd(p);
     ASSERT_TRUE(user_.key(QStringLiteral("Up")));
     ASSERT_TRUE(user_.key(QStringLiteral("Return")));
-    QProcess* p = player(me_);
     ASSERT_TRUE(p->waitForFinished(kEndWaitMs)) << "\"退出\" did not end the player" << logs();
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0) << logs();

@@ -1,14 +1,17 @@
 # Shared by the install and package tests (sourced): a scratch folder,
 # failure reporting, polling, a private Xvfb and the player's windows on it.
 # The caller sets `player` to the player's pid once it has started one, and
-# may add to the cleanup by defining `more_cleanup`.
+# may add to the cleanup by defining `more_cleanup`. A test ends its player
+# itself (see end_player); the cleanup kills only one that a failed check
+# left running.
 
 work=$(mktemp -d)
 xvfb=
 player=
 more_cleanup() { :; }
 cleanup() {
-    # Reaped before anything else goes: a player still being torn down (a
+    # Only a player a failed check left running is still here. It is reaped
+    # before anything else goes: a player still being torn down (a
     # sanitized one takes a while) keeps its program folder busy.
     if [ -n "$player" ]; then
         kill -KILL "$player" 2>/dev/null || true
@@ -56,6 +59,33 @@ start_xvfb() {
     eventually test -s "$work/display" || die "Xvfb did not start: $(cat "$work/xvfb.log")"
     DISPLAY=:$(cat "$work/display")
     export DISPLAY
+}
+
+# Whether the player has ended: gone, or dead and waiting to be reaped.
+player_gone() {
+    [ ! -e "/proc/$player" ] || grep -q '^[0-9]* (.*) Z' "/proc/$player/stat" 2>/dev/null
+}
+
+# Ends the player this shell started (its child, whose exit status `wait`
+# reads) as a session ends it, and checks that it ends well: on SIGTERM the
+# player quits through its event loop, saving what it holds, and returns 0
+# from main. It must be gone within 20 s (eventually's bound, generous for a
+# player that tears its windows and media down) and exit 0; a status above
+# 128 is death by the signal 128 less, SIGTERM's default action included.
+end_player() {
+    kill -TERM "$player" 2>/dev/null || die "the player was not there to end"
+    if ! eventually player_gone; then
+        fail "the player did not end within 20 s of SIGTERM: $(cat "$work/player.log")"
+        return
+    fi
+    local status=0
+    wait "$player" || status=$?
+    player=
+    if [ "$status" -gt 128 ]; then
+        fail "the player died of signal $((status - 128)) on SIGTERM, not exit 0: $(cat "$work/player.log")"
+    elif [ "$status" -ne 0 ]; then
+        fail "the player ended on SIGTERM with exit status $status, not 0: $(cat "$work/player.log")"
+    fi
 }
 
 # A viewable top-level window of the player's with `title`; prints its id.

@@ -133,9 +133,11 @@ main=$(window_of_player ZelvoraPlayer)
 xdotool mousemove --window "$main" "${playlist_hot_spot[@]}" sleep 0.2 click 1
 eventually window_of_player "播放列表" >/dev/null || fail "the playlist window did not open"
 
+# GIO started the player, so its exit status goes to whoever reaps it, not
+# to this script (end_player reads it where the test starts the player):
+# here the playlist written back below tells that it quit normally.
 kill -TERM "$player"
-gone() { [ ! -e "/proc/$player" ] || grep -q '^[0-9]* (.*) Z' "/proc/$player/stat" 2>/dev/null; }
-if eventually gone; then player=; else fail "the player did not end when told to"; fi
+if eventually player_gone; then player=; else fail "the player did not end when told to"; fi
 
 [ "$(cat "${program%/*}/myplayer.zv" 2>/dev/null)" = $'2\r\n/m/a.mp3\r\n/m/b.mp3\r' ] ||
     fail "the playlist in the program folder was not read and saved there: $(od -c "${program%/*}/myplayer.zv" | head)"

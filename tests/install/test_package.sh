@@ -156,6 +156,8 @@ xdotool mousemove --window "$(window_of_player "播放列表")" 180 12 sleep 0.2
 saved() { [ "$(cat "$data/zelvora-player/myplayer.zv" 2>/dev/null)" = $'0\r' ]; }
 eventually saved ||
     fail "no playlist in $data/zelvora-player: $(ls -AR "$data" 2>&1); the player said: $(cat "$work/player.log")"
-kill -0 "$player" 2>/dev/null || fail "the player ended: $(cat "$work/player.log")"
+# Until now the player was to keep running: a crash on the way shows here
+# as a status other than the 0 of a player that ends on SIGTERM.
+end_player
 
 finish "package $(basename "$deb") checked"

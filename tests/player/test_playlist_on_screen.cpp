@@ -66,6 +66,7 @@ TEST_P(PlaylistEnding, OpensDockedAndIsSavedOnTheWayOut)
     ASSERT_TRUE(x_->clickAt(playlist->id, kRemoveLastButton));
     QThread::msleep(300);
 
+    expectEnd(player);
     GetParam().end(*x_, *main, player);
     ASSERT_TRUE(player->waitForFinished(10000)) << "the player did not end" << logs();
     EXPECT_EQ(player->exitStatus(), QProcess::NormalExit) << logs();

@@ -73,6 +73,7 @@ TEST_P(SecondInstance, IsWarnedAndEndsWhileTheFirstPlaysOn)
     if (GetParam().withMedium)
         args << QStringLiteral(ZELVORA_DEMO_TUNE);
     QProcess* second = startPlayer(QStringLiteral("second"), args);
+    expectEnd(second);
     const qint64 secondPid = second->processId(); // QProcess forgets it at the end
     const auto warning = waitForWindow(second, kWarningTitle);
     ASSERT_TRUE(warning) << "the second player showed no warning" << logs();
@@ -124,6 +125,7 @@ TEST_F(InstanceCheck, LockOfAKilledPlayerDoesNotBlockTheNext)
     QProcess* crashed = startPlayer(QStringLiteral("crashed"));
     ASSERT_TRUE(waitForWindow(crashed, kMainTitle)) << logs();
     ASSERT_TRUE(waitForFile(lockPath())) << "the player took no lock in its private runtime folder";
+    expectEnd(crashed);
     crashed->kill(); // SIGKILL: no chance to release the lock
     ASSERT_TRUE(crashed->waitForFinished(10000));
     ASSERT_TRUE(QFile::exists(lockPath())) << "a killed player should leave its lock file behind";
@@ -138,6 +140,7 @@ TEST_F(InstanceCheck, LockOfAKilledPlayerDoesNotBlockTheNext)
 
     // The player that took over the lock now holds it against the next copy.
     QProcess* third = startPlayer(QStringLiteral("third"));
+    expectEnd(third);
     const auto warning = waitForWindow(third, kWarningTitle);
     ASSERT_TRUE(warning) << "the lock taken over from a killed player does not hold" << logs();
     EXPECT_TRUE(answerWarning(*warning, third)) << logs();

@@ -59,6 +59,7 @@ TEST_F(TrayOnScreen, IconBringsBackTheWindowAndItsMenuEndsTheProgram)
     // Up from the top wraps round to the last item, "退出": the program ends
     // at once, and well.
     QThread::msleep(300);
+    expectEnd(player);
     ASSERT_TRUE(x_->pressKey(kUpKey));
     ASSERT_TRUE(x_->pressKey(kReturnKey));
     ASSERT_TRUE(player->waitForFinished(10000)) << "the menu did not end the player" << logs();
