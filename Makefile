@@ -7,16 +7,22 @@ BUILD ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall deb
+.PHONY: setup configure build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall deb
 
 setup:
 	@scripts/setup
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only what it starts, the player and the demo tune it plays, so that
+# the window comes without waiting for the tests to build; `make test` builds
+# those.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zelvora-player demo_tune
 	@scripts/run-player $(BUILD)/zelvora-player $(BUILD)/demo/zelvora-demo.mid
 
 # CTest shows a binary whose cases all skipped as skipped, but says nothing of

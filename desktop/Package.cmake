@@ -1,32 +1,24 @@
 # The Debian package, zelvora-player_<version>_<arch>.deb, made by CPack
 # (`make deb`, or `cpack` in the build folder) from what `cmake --install`
 # puts under /usr: the program folder, the launcher, the menu entry and the
-# icons, plus the copyright file, the changelog and the manual page that
-# Debian asks of every package.
+# icons, the manual page and the metainfo, plus the copyright file and the
+# changelog that Debian asks of every package.
 
 set(ZELVORA_PACKAGE_MAINTAINER
   "ZelvoraPlayer maintainers <maintainers@users.noreply.c-seed-cc790cf4.example>"
   CACHE STRING "The Debian package's Maintainer field")
 
 # Installed only into the package: a user's own install has no use for them.
+# (The manual page and the metainfo come with every install: see
+# CMakeLists.txt.)
 set(docdir ${CMAKE_INSTALL_DATADIR}/doc/zelvora-player)
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog)
-set(manpage ${CMAKE_CURRENT_BINARY_DIR}/debian/zelvora-player.1)
 string(TIMESTAMP ZELVORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(debian/changelog.in ${changelog} @ONLY)
-configure_file(debian/zelvora-player.1.in ${manpage} @ONLY)
-# Compressed as Debian's tools do: best compression, no name or time inside.
-foreach(file IN ITEMS ${changelog} ${manpage})
-  add_custom_command(
-    OUTPUT ${file}.gz
-    COMMAND gzip -9nc ${file} > ${file}.gz
-    DEPENDS ${file}
-    COMMENT "Compressing ${file}")
-endforeach()
-add_custom_target(package_docs ALL DEPENDS ${changelog}.gz ${manpage}.gz)
+zelvora_gzip(${changelog})
+add_custom_target(package_docs ALL DEPENDS ${changelog}.gz)
+# The machine-readable copyright file (DEP-5) that Debian asks of a package.
 install(FILES debian/copyright ${changelog}.gz DESTINATION ${docdir}
-        COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${manpage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the built player the way `make install` does, into a scratch home,
 # and checks it as a desktop sees it: a valid menu entry that names the
-# launcher, the icons, the file types it claims, and a file opened from the
-# desktop (through GIO, as a file manager does) starting the installed player
-# with that file, which keeps its data in the real program folder although it
-# was started through the launcher link.
+# launcher, the icons, the file types it claims, the manual page that man
+# finds, and a file opened from the desktop (through GIO, as a file manager
+# does) starting the installed player with that file, which keeps its data in
+# the real program folder although it was started through the launcher link.
 #
 # Usage: test_install.sh BUILD_DIR
 set -euo pipefail
@@ -34,6 +34,13 @@ for size in 16 32 64; do
              END { printf "%c%c%c %dx%d", b[1], b[2], b[3], b[18] * 256 + b[19], b[22] * 256 + b[23] }')
     [ "$shape" = "PNG ${size}x${size}" ] || fail "no ${size}x${size} icon at $icon (found '$shape')"
 done
+[ -f "$prefix/share/metainfo/zelvora-player.metainfo.xml" ] || fail "no metainfo under $prefix/share"
+
+# `man zelvora-player` finds the manual page with nothing but the launcher's
+# folder on the PATH: man-db looks for share/man beside each bin folder there.
+page=$(env -u MANPATH PATH="${launcher%/*}:/usr/bin:/bin" man -w zelvora-player 2>&1) || true
+[ "$page" = "$prefix/share/man/man1/zelvora-player.1.gz" ] ||
+    fail "man finds '$page', not the installed manual page"
 
 # --- The menu entry ------------------------------------------------------------
 
@@ -59,6 +66,10 @@ types=(audio/mpeg audio/x-ms-wma audio/x-wav audio/midi application/vnd.rn-realm
 claimed=$(key MimeType | tr ';' '\n' | sed '/^$/d' | sort)
 [ "$claimed" = "$(printf '%s\n' "${types[@]}" | sort)" ] ||
     fail "MimeType claims '$(key MimeType)'"
+# Software centres tell what the program opens from its metainfo.
+provided=$(sed -n 's:.*<mediatype>\(.*\)</mediatype>.*:\1:p' \
+    "$prefix/share/metainfo/zelvora-player.metainfo.xml" | sort) || true
+[ "$provided" = "$claimed" ] || fail "the metainfo provides the types '$provided'"
 
 # --- A staged install --------------------------------------------------------
 # Packagers install into DESTDIR: everything must land under it, while the

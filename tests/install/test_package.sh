@@ -56,6 +56,7 @@ done
 has "-rw-r--r-- /usr/share/doc/zelvora-player/copyright"
 has "-rw-r--r-- /usr/share/doc/zelvora-player/changelog.gz"
 has "-rw-r--r-- /usr/share/man/man1/zelvora-player.1.gz"
+has "-rw-r--r-- /usr/share/metainfo/zelvora-player.metainfo.xml"
 outside=$(awk '{ print $2 }' <<<"$listing" | grep -v '^/usr/' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 no_data=$(grep -E '/(myplayer\.zv|FilePath\.path)$' <<<"$listing" || true)
@@ -95,9 +96,10 @@ done
 
 # --- lintian ---------------------------------------------------------------------
 
-# Errors fail the test; the warnings are shown in its output.
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
-    fail "lintian reports errors: $(cat "$work/lintian.log")"
+# Errors and warnings fail the test (lintian also reads the manual page with
+# man's warnings on); the tags left, of lesser kinds, are shown in its output.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian reports errors or warnings: $(cat "$work/lintian.log")"
 echo "lintian said:"
 cat "$work/lintian.log"
 
@@ -105,6 +107,16 @@ cat "$work/lintian.log"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+
+# The software centres' entry as they will read it, beside the menu entry it
+# launches.
+metainfo=$root/usr/share/metainfo/zelvora-player.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli: $(cat "$work/appstream.log")"
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo") || true
+[ -n "$launchable" ] && [ -f "$root/usr/share/applications/$launchable" ] ||
+    fail "the metainfo launches '$launchable', which the package lacks"
+
 programdir=$root/usr/lib/zelvora-player
 home=$work/home
 data=$work/data
