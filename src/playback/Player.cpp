@@ -122,6 +122,11 @@ void Player::setRestartAtEnd(bool restart)
     if (restartAtEnd_ == restart)
         return;
     restartAtEnd_ = restart;
+    // A new play mode may do what the old one could not: play through the
+    // list where the one medium failed, say.
+    ending_.held = false;
+    ending_.failuresInARow = 0;
+    ending_.failed.clear();
     emit restartAtEndChanged(restart);
 }
 

@@ -45,7 +45,8 @@ QString NowPlayingCaption(const QString& fileName);
 // again for good: repeat mode tries the medium once more; random mode stops
 // drawing once every entry has failed in a row, or after
 // kMostFailuresInARow. After an explicit stop or pause the tick ends nothing.
-// Either way the player then rests until it is told to do something.
+// Either way the player then rests until it is told to do something, or its
+// play mode changes.
 class Player : public QObject {
     Q_OBJECT
 public:

@@ -170,6 +170,26 @@ TEST(Player, FailuresInARowEndInRest)
     }
 }
 
+// A new play mode may succeed where the old one failed: a medium that could
+// not be opened in repeat mode rests the player, and turning to the list
+// plays the list.
+TEST(Player, ANewPlayModeLiftsTheRest)
+{
+    Fixture f;
+    Entries list;
+    list.rows = {QStringLiteral("/m/here.mp3")};
+    f.device->missing << QStringLiteral("/gone/pipe.mp3");
+    f.player.setTrackList(&list);
+    f.player.setRestartAtEnd(true);
+    f.player.open(QStringLiteral("/gone/pipe.mp3"));
+    for (int i = 0; i < 20; ++i)
+        f.player.tick();
+    ASSERT_EQ(f.device->commands.count(QStringLiteral("prev")), 1) << "tried once more, then rests";
+    f.player.setRestartAtEnd(false);
+    f.player.tick();
+    EXPECT_EQ(f.player.fileName(), QStringLiteral("/m/here.mp3"));
+}
+
 // Failures are counted in a row: a medium that plays to its end in between
 // starts the count again.
 TEST(Player, AMediumThatPlaysToItsEndForgetsTheFailures)
