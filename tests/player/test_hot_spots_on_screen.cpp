@@ -68,24 +68,32 @@ TEST_P(HotSpotsOnScreen, HoverFrameLiesOnTheHotSpotsEdge)
                 && px[size_t(2 * around.width() + 2)] != (skin.pixel(r.topLeft()) & 0xffffff);
         };
         ASSERT_TRUE(eventually(framed)) << "hot-spot " << int(spot) << " was not framed";
-        QThread::msleep(200);
-        px = windowPixels(main->id, around);
+        // What the click starts (the effects' first drawing, say) may repaint
+        // the window a moment later; the frame is judged once it settles,
+        // and a frame off its edge never passes.
         int wrong = 0;
         std::string first;
-        for (int y = 0; y < around.height(); ++y) {
-            for (int x = 0; x < around.width(); ++x) {
-                const QPoint p = around.topLeft() + QPoint(x, y);
-                const QRgb own = skin.pixel(p) & 0xffffff;
-                if (own == 0xffffff)
-                    continue; // a hole in the window
-                const bool edge = r.contains(p) && !r.adjusted(1, 1, -1, -1).contains(p);
-                const uint32_t c = px[size_t(y * around.width() + x)];
-                const bool right = edge ? c == 0 : c == own;
-                if (!right && wrong++ == 0)
-                    first = std::to_string(p.x()) + "," + std::to_string(p.y());
+        const auto frameOnTheEdge = [&] {
+            px = windowPixels(main->id, around);
+            wrong = 0;
+            for (int y = 0; y < around.height() && !px.empty(); ++y) {
+                for (int x = 0; x < around.width(); ++x) {
+                    const QPoint p = around.topLeft() + QPoint(x, y);
+                    const QRgb own = skin.pixel(p) & 0xffffff;
+                    if (own == 0xffffff)
+                        continue; // a hole in the window
+                    const bool edge = r.contains(p) && !r.adjusted(1, 1, -1, -1).contains(p);
+                    const uint32_t c = px[size_t(y * around.width() + x)];
+                    const bool right = edge ? c == 0 : c == own;
+                    if (!right && wrong++ == 0)
+                        first = std::to_string(p.x()) + "," + std::to_string(p.y());
+                }
             }
-        }
-        EXPECT_EQ(wrong, 0) << "hot-spot " << int(spot) << ": first wrong pixel at " << first;
+            return !px.empty() && wrong == 0;
+        };
+        QThread::msleep(200);
+        EXPECT_TRUE(eventually(frameOnTheEdge))
+            << "hot-spot " << int(spot) << ": " << wrong << " wrong pixels, the first at " << first;
     }
     screenshot(QStringLiteral("framed"));
     EXPECT_TRUE(stillRunning(player)) << logs();
