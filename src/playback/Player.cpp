@@ -40,6 +40,13 @@ Player::~Player() = default;
 
 void Player::acted() { ending_ = {}; }
 
+void Player::forgetFailures()
+{
+    ending_.held = false;
+    ending_.failuresInARow = 0;
+    ending_.failed.clear();
+}
+
 void Player::open(const QString& path)
 {
     acted();
@@ -124,9 +131,7 @@ void Player::setRestartAtEnd(bool restart)
     restartAtEnd_ = restart;
     // A new play mode may do what the old one could not: play through the
     // list where the one medium failed, say.
-    ending_.held = false;
-    ending_.failuresInARow = 0;
-    ending_.failed.clear();
+    forgetFailures();
     emit restartAtEndChanged(restart);
 }
 
@@ -195,8 +200,7 @@ void Player::endTrack()
         }
     } else {
         // A medium played to its end: whatever failed before is forgotten.
-        ending_.failuresInARow = 0;
-        ending_.failed.clear();
+        forgetFailures();
     }
     emit ended();
     moveOn();

@@ -134,6 +134,8 @@ private:
     // Whatever the user asks for lifts what ended the ends, and forgets the
     // failures: the next failure may be tried again.
     void acted();
+    // Lifts a rest and forgets the failures, but not an end already reached.
+    void forgetFailures();
     void publish(const QString& path);
     bool atEnd() const;
     bool mayMoveOnAfterFailure();
