@@ -5,6 +5,7 @@
 
 #include "app/DesktopServices.h"
 #include "app/Program.h"
+#include "base/Log.h"
 #include "base/CommandLine.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/Process.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    zelvora::QuietenStartUpNotices();
     zelvora::platform::PrepareEnvironment();
     // With a medium to play, the media engine starts beside the window
     // toolkit, so that the sound comes as soon as possible. Without one, the

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "base/Log.h"
+
 namespace zelvora {
 
 bool MakeFolderOf(const QString& path)
@@ -24,7 +26,7 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes)
     struct stat st;
     if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)
         && ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        qWarning("Not writing %s: it is a link to something other than a regular file",
+        qCWarning(lcFiles, "Not writing %s: it is a link to something other than a regular file",
                  name.constData());
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include "base/DataFiles.h"
 #include "base/FileNames.h"
+#include "base/Log.h"
 #include "base/FileReplace.h"
 #include "base/Services.h"
 #include "playback/Player.h"
@@ -48,7 +49,7 @@ std::optional<QString> readFolderFile(const QString& path)
         opened = OpenRegularFile(file, path, &why);
     }
     if (opened != DataFileOpen::Opened) {
-        qWarning("Not reading the folder file %s: %s", PathBytes(path).constData(),
+        qCWarning(lcFolder, "Not reading the folder file %s: %s", PathBytes(path).constData(),
                  qUtf8Printable(why));
         return std::nullopt;
     }
@@ -56,7 +57,7 @@ std::optional<QString> readFolderFile(const QString& path)
     // grow meanwhile.
     const QByteArray bytes = file.read(kMaxFolderFileBytes + 1);
     if (bytes.size() > kMaxFolderFileBytes || file.error() != QFileDevice::NoError) {
-        qWarning("Not reading the folder file %s: %s", PathBytes(path).constData(),
+        qCWarning(lcFolder, "Not reading the folder file %s: %s", PathBytes(path).constData(),
                  file.error() != QFileDevice::NoError ? qUtf8Printable(file.errorString())
                                                       : "it is longer than any folder path");
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 
 #include "base/FileNames.h"
+#include "base/Log.h"
 #include "platform/AudioOutput.h"
 #include "platform/BusNews.h"
 #include "platform/DirectAudio.h"
@@ -58,7 +59,11 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
 {
     openTimeout_.setSingleShot(true);
     openTimeout_.setInterval(kOpenTimeout);
-    connect(&openTimeout_, &QTimer::timeout, this, [this] { failOpen(QStringLiteral("timed out")); });
+    connect(&openTimeout_, &QTimer::timeout, this, [this] {
+        failOpen(QStringLiteral("the open did not finish within %1 s (the file's reads or the "
+                                "sound server stalled)")
+                     .arg(kOpenTimeout.count() / 1000));
+    });
     durationWait_.setSingleShot(true);
     durationWait_.setInterval(kDurationWait);
     connect(&durationWait_, &QTimer::timeout, this, [this] {
@@ -219,7 +224,7 @@ void GstMediaDevice::beginPreroll()
     adopt(reused ? std::move(reused) : std::make_shared<Pipeline>(sinks_, muted()), nullptr);
     const std::shared_ptr<Pipeline> p = pipe_;
     if (!p->valid()) {
-        failOpen(QStringLiteral("no playbin"));
+        failOpen(QStringLiteral("the media engine has no player (GStreamer's playbin is missing)"));
         return;
     }
     worker_->run([p, file = m_.path] {
@@ -293,10 +298,16 @@ void GstMediaDevice::handle(GstMessage* msg)
                 opened();
         }
         break;
+    case GST_MESSAGE_ELEMENT:
+        if (const QString plugin = MissingPlugin(msg); !plugin.isEmpty()) {
+            qCDebug(lcEngine).noquote() << QFile::decodeName(m_.path) + ':' << "needs" << plugin;
+            if (!m_.missing.contains(plugin))
+                m_.missing << plugin;
+        }
+        break;
     case GST_MESSAGE_ERROR: {
-        g_autoptr(GError) error = nullptr;
-        gst_message_parse_error(msg, &error, nullptr);
-        const QString reason = QString::fromUtf8(error ? error->message : "error");
+        const QString reason = FailureReason(msg, m_.missing);
+        qCDebug(lcEngine).noquote() << QFile::decodeName(m_.path) + ':' << FailureDetail(msg);
         // Whatever broke on the output (its sink lost the sound server, say)
         // may have left it unfit for the next medium: a new one is made.
         // What its chain could not open may still play in the general player.

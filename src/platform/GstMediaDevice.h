@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "platform/SinkChoice.h"
@@ -128,6 +129,9 @@ private:
         bool synced = true;
         // Set playing while still being opened, as "play" followed the open.
         bool playingAhead = false;
+        // The plugins the medium was found to need and lack, to name when
+        // it fails.
+        QStringList missing;
 
         bool ended = false;
         mutable std::uint64_t length = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QUrl>
 
 #include "base/FileNames.h"
+#include "base/Log.h"
 #include "playback/Player.h"
 
 namespace zelvora::platform {
@@ -67,11 +69,22 @@ MprisService::~MprisService()
 
 bool MprisService::publish(QDBusConnection bus)
 {
-    if (published_ || !bus.isConnected())
+    if (published_)
         return false;
-    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors))
+    // Without a session bus (a bare X server, a shell over ssh) the desktop
+    // has no media keys to offer: nothing is wrong with the player.
+    if (!bus.isConnected()) {
+        qCDebug(lcDesktop) << "no media controls: no session bus:" << bus.lastError().message();
         return false;
+    }
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors)) {
+        qCWarning(lcDesktop) << "no media controls: cannot put them on the session bus:"
+                             << bus.lastError().message();
+        return false;
+    }
     if (!bus.registerService(QString::fromLatin1(kServiceName))) {
+        qCWarning(lcDesktop) << "no media controls: the name" << kServiceName
+                             << "is taken on the session bus:" << bus.lastError().message();
         bus.unregisterObject(QString::fromLatin1(kObjectPath));
         return false;
     }

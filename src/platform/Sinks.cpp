@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <gst/pbutils/pbutils.h>
+
 namespace zelvora::platform {
 
 namespace {
@@ -73,6 +75,8 @@ void InitGStreamer()
     static std::once_flag once;
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
+        // So that a missing decoder can be named in words.
+        gst_pb_utils_init();
         // mpg123 and libav's MP3 decoder share a rank here, and the tie goes
         // to libav by name; loading libav costs about 100 ms on the first
         // open. mpg123 decodes MP3 just as well, so let it win.

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include <QLoggingCategory>
-
 #include "base/FileNames.h"
+#include "base/Log.h"
 #include "base/Random.h"
 #include "playback/StatusTick.h"
 
 namespace zelvora {
-
-namespace {
-Q_LOGGING_CATEGORY(lcPlayback, "zelvora.playback")
-}
 
 QString NowPlayingCaption(const QString& fileName)
 {
@@ -31,14 +26,23 @@ Player::Player(std::unique_ptr<MediaDevice> device, QObject* parent)
     connect(device_.get(), &MediaDevice::stateChanged, this, &Player::stateChanged);
     connect(device_.get(), &MediaDevice::tagsChanged, this, &Player::tagsChanged);
     connect(device_.get(), &MediaDevice::ended, this, [this] { ending_.reached = true; });
-    connect(device_.get(), &MediaDevice::failed, this, [this](const QString& reason) {
-        qCWarning(lcPlayback).noquote() << device_->fileName() + QStringLiteral(":") << reason;
-    });
+    connect(device_.get(), &MediaDevice::failed, this, &Player::tellFailure);
 }
 
 Player::~Player() = default;
 
 void Player::acted() { ending_ = {}; }
+
+// One line for each medium and cause: the tick may open a failing medium
+// again, and that is no news until the user acts.
+void Player::tellFailure(const QString& reason)
+{
+    const QString file = device_->fileName();
+    if (ending_.told.contains(file + u'\n' + reason))
+        return;
+    ending_.told.insert(file + u'\n' + reason);
+    qCWarning(lcPlayback).noquote() << QStringLiteral("cannot play \"%1\": %2").arg(file, reason);
+}
 
 void Player::forgetFailures()
 {
@@ -213,7 +217,8 @@ bool Player::mayMoveOnAfterFailure()
     ending_.failed.insert(device_->fileName());
     if (restartAtEnd_ && ending_.failuresInARow > 1) {
         qCWarning(lcPlayback).noquote()
-            << "stopped:" << device_->fileName() << "could not be played";
+            << QStringLiteral("stopped: \"%1\" could not be played twice in a row")
+                   .arg(device_->fileName());
         return false;
     }
     if (!restartAtEnd_ && ending_.failuresInARow >= kMostFailuresInARow) {

@@ -136,6 +136,7 @@ private:
     void acted();
     // Lifts a rest and forgets the failures, but not an end already reached.
     void forgetFailures();
+    void tellFailure(const QString& reason);
     void publish(const QString& path);
     bool atEnd() const;
     bool mayMoveOnAfterFailure();
@@ -160,6 +161,7 @@ private:
         bool reached = false;   // the engine said the medium played to its end
         int failuresInARow = 0; // ends found with nothing open
         QSet<QString> failed;   // the media those were
+        QSet<QString> told;     // failures written to the log, as "file\ncause"
     } ending_;
 };
 

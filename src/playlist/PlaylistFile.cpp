@@ -7,6 +7,7 @@
 
 #include "base/DataFiles.h"
 #include "base/FileNames.h"
+#include "base/Log.h"
 #include "base/FileReplace.h"
 
 namespace zelvora {
@@ -120,12 +121,13 @@ bool WritePlaylistFile(const QString& path, const QStringList& entries)
         const QString kept = KeepAside(path, QString::fromLatin1(kUnreadSuffix));
         if (kept.isEmpty()) {
             const int error = errno;
-            qWarning("Not saving the playlist to %s: what is there is not a playlist (%s) and "
-                     "could not be kept aside (%s)",
-                     PathBytes(path).constData(), qUtf8Printable(why), std::strerror(error));
+            qCWarning(lcPlaylist,
+                      "Not saving the playlist to %s: what is there is not a playlist (%s) and "
+                      "could not be kept aside (%s)",
+                      PathBytes(path).constData(), qUtf8Printable(why), std::strerror(error));
             return false;
         }
-        qWarning("Kept %s as %s before saving the playlist: it was not a playlist (%s)",
+        qCWarning(lcPlaylist, "Kept %s as %s before saving the playlist: it was not a playlist (%s)",
                  PathBytes(path).constData(), PathBytes(kept).constData(), qUtf8Printable(why));
     }
     return ReplaceFile(path, PlaylistFileBytes(entries));
@@ -147,12 +149,14 @@ std::optional<QStringList> ReadPlaylistFile(const QString& path)
     if (opened == DataFileOpen::Missing)
         return std::nullopt;
     if (opened != DataFileOpen::Opened) {
-        qWarning("Not reading the playlist %s: %s", PathBytes(path).constData(), qUtf8Printable(why));
+        qCWarning(lcPlaylist, "Not reading the playlist %s: %s", PathBytes(path).constData(),
+                  qUtf8Printable(why));
         return std::nullopt;
     }
     QStringList entries;
     if (!readCounted(file, &entries, &why)) {
-        qWarning("Not reading the playlist %s: %s", PathBytes(path).constData(), qUtf8Printable(why));
+        qCWarning(lcPlaylist, "Not reading the playlist %s: %s", PathBytes(path).constData(),
+                  qUtf8Printable(why));
         return std::nullopt;
     }
     return entries;

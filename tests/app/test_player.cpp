@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "base/FileNames.h"
 #include "common/FakeMediaDevice.h"
+#include "common/Warnings.h"
 #include "platform/QtDialogs.h"
 #include "playback/Player.h"
 #include "playback/StatusTick.h"
@@ -116,6 +117,8 @@ TEST(Player, TheEnginesEndIsAnEnd)
 // tries one once more, random mode draws until every entry has failed or
 // ten have failed in a row. Then the player rests, tick after tick, until the
 // user acts; a stop or pause rests it as well.
+// Each medium's failure is written to the log once, however often the ticks
+// try it, and again once the user asks for it.
 TEST(Player, FailuresInARowEndInRest)
 {
     struct Case {
@@ -143,6 +146,7 @@ TEST(Player, FailuresInARowEndInRest)
         }
         f.player.setTrackList(&list);
         f.player.setRestartAtEnd(c.restart);
+        zelvora::testing::Warnings log;
         QSet<QString> opened;
         QObject::connect(&f.player, &Player::nowPlaying,
                          [&](const QString& name) { opened << name; });
@@ -161,12 +165,28 @@ TEST(Player, FailuresInARowEndInRest)
             EXPECT_EQ(opened, QSet<QString>(list.rows.begin(), list.rows.end()));
         }
 
-        // The user acts: the failed medium, or a draw, is tried again.
+        const auto told = [&](const QString& medium) {
+            return log.lines.filter(QStringLiteral("zelvora.playback: cannot play \"%1\": no such file")
+                                        .arg(medium))
+                .size();
+        };
+        for (const QString& medium : opened) {
+            EXPECT_EQ(told(medium), 1) << medium.toStdString() << "\n"
+                                       << log.lines.join('\n').toStdString();
+        }
+        EXPECT_EQ(log.lines.filter(QStringLiteral("cannot play")).size(), opened.size());
+
+        // The user acts: the failed medium, or a draw, is tried again, and
+        // its failure told again.
         f.device->commands.clear();
+        log.lines.clear();
         f.player.play();
         for (int i = 0; i < 5; ++i)
             f.player.tick();
         EXPECT_GE(f.device->commands.count(again), c.restart || c.rows > 1 ? 1 : 0);
+        if (c.restart) {
+            EXPECT_EQ(told(f.player.fileName()), 1) << log.lines.join('\n').toStdString();
+        }
     }
 }
 

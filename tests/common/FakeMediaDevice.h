@@ -16,7 +16,8 @@ public:
     QString openedFile;
     qint32 fakeLength = 0;
     qint32 fakePosition = 0;
-    // Files whose open fails: the device ends up with nothing open.
+    // Files whose open fails: the device ends up with nothing open, and says
+    // why.
     QSet<QString> missing;
 
     qint32 length() const override { return fakeLength; }
@@ -29,6 +30,8 @@ public:
         setFileName(path);
         openedFile = path;
         setState(missing.contains(path) ? State::Closed : State::Stopped);
+        if (missing.contains(path))
+            emit failed(QStringLiteral("no such file"));
     }
     void close() override
     {
@@ -38,7 +41,14 @@ public:
     void play() override { record(QStringLiteral("play"), State::Playing); }
     void pause() override { record(QStringLiteral("pause"), State::Paused); }
     void stop() override { record(QStringLiteral("stop"), State::Stopped); }
-    void prev() override { commands << QStringLiteral("prev"); }
+    // With nothing open, a medium that failed is opened again, as the real
+    // device does, and fails again.
+    void prev() override
+    {
+        commands << QStringLiteral("prev");
+        if (state() == State::Closed && missing.contains(fileName()))
+            emit failed(QStringLiteral("no such file"));
+    }
     void seek(qint32 ms) override { commands << QStringLiteral("seek %1").arg(ms); }
     void setMuted(bool muted) override { setMutedFlag(muted); }
 

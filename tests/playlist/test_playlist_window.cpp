@@ -21,6 +21,7 @@
 #include "app/SideWindows.h"
 #include "base/FileNames.h"
 #include "common/ProgramFixture.h"
+#include "common/Warnings.h"
 #include "common/Watchdog.h"
 #include "playlist/Form4.h"
 #include "playlist/PlaylistFile.h"
@@ -64,21 +65,6 @@ qint64 threadMilliseconds()
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
-
-// Collects the warnings the program writes to standard error while it lives.
-class Warnings {
-public:
-    Warnings() { previous_ = qInstallMessageHandler(&Warnings::collect); }
-    ~Warnings() { qInstallMessageHandler(previous_); }
-    static inline QStringList lines;
-
-private:
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        lines << text;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 std::unique_ptr<QMimeData> filesData(const QStringList& paths)
 {
@@ -352,8 +338,7 @@ TEST_F(PlaylistWindow, DamagedPlaylistFileOpensAtOnceAndIsKeptAsideOnSave)
         c.make(file());
         const QByteArray before = describe(file());
 
-        Warnings warnings;
-        Warnings::lines.clear();
+        zelvora::testing::Warnings warnings;
         QStringList rows;
         {
             fakes::Watchdog watchdog(std::chrono::seconds(60), c.what);
@@ -372,8 +357,8 @@ TEST_F(PlaylistWindow, DamagedPlaylistFileOpensAtOnceAndIsKeptAsideOnSave)
             EXPECT_EQ(describe(aside), "<nothing>");
         } else {
             EXPECT_EQ(describe(aside), before) << "kept whole";
-            EXPECT_TRUE(Warnings::lines.filter(file()).filter(aside).size() == 1)
-                << Warnings::lines.join('\n').toStdString();
+            EXPECT_TRUE(zelvora::testing::Warnings::lines.filter(file()).filter(aside).size() == 1)
+                << zelvora::testing::Warnings::lines.join('\n').toStdString();
         }
     }
 }
