@@ -190,7 +190,10 @@ bool openAndWait(GstMediaDevice& dev, const QString& file)
 {
     dev.open(file);
     EXPECT_EQ(dev.state(), State::Opening) << "open waited for the engine";
-    QTest::qWaitFor([&] { return dev.state() != State::Opening; }, kWaitMs);
+    // An open that hangs is not a failed one: a case that wants the open to
+    // fail must not pass on that.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dev.state() != State::Opening; }, kWaitMs))
+        << "the open of " << file.toStdString() << " neither completed nor failed";
     return dev.isOpen();
 }
 
