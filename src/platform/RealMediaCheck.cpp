@@ -1,7 +1,7 @@
 #include "platform/RealMediaCheck.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -17,8 +17,9 @@ using Read = std::function<QByteArray(quint64 offset, quint64 size)>;
 // The demuxer keeps its reading place in 32 bits; past that its replay
 // would no longer be the demuxer's own.
 constexpr quint64 kLargestReplayed = std::numeric_limits<std::uint32_t>::max();
-// Enough for the headers and index of any real file many times over; a
-// replay that runs out of it has not found a trap and stops looking.
+// Enough for the headers and index of any real file many times over (its
+// pulls are of a chunk header or a chunk each); a replay that runs out of
+// either has not found a trap and stops looking.
 constexpr quint64 kMostBytesRead = 64 * 1024 * 1024;
 constexpr int kMostPulls = 1 << 17;
 
