@@ -9,6 +9,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/BusNews.h"
 #include "platform/MidiCheck.h"
+#include "platform/RealMediaCheck.h"
 
 namespace zelvora::platform {
 
@@ -169,6 +170,8 @@ bool Pipeline::setFile(const QByteArray& file, QString* why)
     if (isPlaybin()) {
         if (const auto trap = MidiFileTrap(local))
             return refuse(QStringLiteral("a damaged MIDI file (%1)").arg(*trap));
+        if (const auto trap = RealMediaFileTrap(local))
+            return refuse(QStringLiteral("a damaged RealMedia file (%1)").arg(*trap));
         g_object_set(top.get(), "uri", uri, nullptr);
         return true;
     }

@@ -62,18 +62,31 @@ public:
     QString log() { return QString::fromUtf8(daemon_.readAllStandardError()); }
 
     // A property of the player's media controls on this bus; invalid while
-    // no player is there to answer.
-    QVariant playerProperty(const QString& name)
+    // no player is there to answer, or when it does not answer in time.
+    QVariant playerProperty(const QString& name, int timeoutMs = 5000)
     {
         QDBusMessage get = QDBusMessage::createMethodCall(
             QStringLiteral("org.mpris.MediaPlayer2.zelvora"), QStringLiteral("/org/mpris/MediaPlayer2"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.mpris.MediaPlayer2.Player") << name;
         const QDBusMessage reply =
-            QDBusConnection::connectToBus(address_, connectionName()).call(get, QDBus::Block, 5000);
+            QDBusConnection::connectToBus(address_, connectionName()).call(get, QDBus::Block, timeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    // Calls a method of the player's media controls; whether it answered
+    // without an error.
+    bool callPlayer(const QString& method, const QVariantList& args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.zelvora"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+        call.setArguments(args);
+        const QDBusMessage reply =
+            QDBusConnection::connectToBus(address_, connectionName()).call(call, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage;
     }
 
 private:
