@@ -105,7 +105,7 @@ TEST_P(BrokenMedia, AnswersThroughoutAndRestsAfterStop)
         << (most - before) / 1024 << " MiB more)";
     EXPECT_TRUE(stillRunning(player(me))) << logs();
     const std::string said = logs();
-    EXPECT_NE(said.find(broken.toStdString() + ":"), std::string::npos)
+    EXPECT_NE(said.find("cannot play \"" + broken.toStdString() + "\": "), std::string::npos)
         << "stderr does not say which file did not play" << said;
 }
 
