@@ -38,6 +38,11 @@ void report(const std::shared_ptr<Pipeline>& p, Task task, gboolean ok = TRUE, G
                                         G_TYPE_BOOLEAN, ok, "length", G_TYPE_UINT64, length,
                                         "start", G_TYPE_UINT64, start, "reason", G_TYPE_STRING,
                                         reason.toUtf8().constData(), nullptr);
+    // A player taken back from the spares is down (in its NULL state), and
+    // its bus drops what is posted until it goes up again: a report made
+    // before that, as of a file refused before any state change, would be
+    // lost and the open left to time out.
+    gst_bus_set_flushing(p->bus.get(), FALSE);
     gst_bus_post(p->bus.get(), gst_message_new_application(GST_OBJECT(p->top.get()), s));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -415,12 +416,19 @@ TEST_P(BadInputTest, FailsCleanlyAndLeavesTheDeviceClosed)
     const QString name = GetParam().prepare(folder.path());
 
     GstMediaDevice dev(kFake);
-    // A medium that was open before is closed by the failed open.
+    // A medium that was open before is closed by the failed open. The one
+    // before that went to the general player, which the failed open may
+    // take up again.
+    openAndWait(dev, library().get(QStringLiteral("Avi")).file);
     openAndWait(dev, library().get(QStringLiteral("Wav")).file);
     ASSERT_TRUE(dev.isOpen());
     dev.play();
 
+    // Well within the time an open is given before it counts as stalled.
+    QElapsedTimer failing;
+    failing.start();
     openAndWait(dev, name);
+    EXPECT_LT(failing.elapsed(), 2000) << "the failure was not told at once";
     EXPECT_FALSE(dev.isOpen());
     EXPECT_EQ(dev.length(), 0);
     EXPECT_EQ(dev.position(), 0);

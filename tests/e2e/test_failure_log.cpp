@@ -1,6 +1,7 @@
 // Journey: what the player writes to standard error. Nothing while all goes
 // well; one line for each file it could not play, naming the file and why,
 // however often it tries the file again.
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "Desktop.h"
@@ -137,16 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "no such file", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// In random mode the player draws from a list of files none of which plays,
-// until it gives up; each file's cause is told once, however often it was
-// drawn.
-TEST_F(FailureLog, AListOfBrokenEntriesTellsEachCauseOnce)
+// In random mode over a list none of whose files plays (a drive unplugged),
+// the player draws until it gives up, and then rests: no more opens, and the
+// media controls quiet. Each file's cause is told once, however often the
+// file was drawn.
+TEST_F(FailureLog, RandomOverAListThatDoesNotPlaySettlesAndTellsEachCauseOnce)
 {
-    const QStringList entries = {mediaFolder() + QStringLiteral("/gone.mp3"),
-                                 mediaFolder() + QStringLiteral("/notes.mp3"),
-                                 mediaFolder() + QStringLiteral("/empty.mp3")};
-    write(entries[1], QByteArray("This is not music, only a note.\n").repeated(40));
-    write(entries[2], QByteArray());
+    QStringList entries;
+    for (int i = 1; i <= 20; ++i)
+        entries << mediaFolder() + QStringLiteral("/unplugged/%1.mp3").arg(i);
+    entries << mediaFolder() + QStringLiteral("/notes.mp3") << mediaFolder() + QStringLiteral("/empty.mp3");
+    write(entries[20], QByteArray("This is not music, only a note.\n").repeated(40));
+    write(entries[21], QByteArray());
     QDir().mkpath(programFolder());
     ASSERT_TRUE(zelvora::WritePlaylistFile(
         programFile(QString::fromLatin1(zelvora::kPlaylistFileName)), entries));
@@ -154,10 +157,42 @@ TEST_F(FailureLog, AListOfBrokenEntriesTellsEachCauseOnce)
     const QString me = QStringLiteral("player");
     const auto main = launch(me, {started});
     ASSERT_TRUE(main);
+
+    // Every change the media controls announce, with when it came.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), controlsBus_->address(),
+                   QStringLiteral("type='signal',interface='org.freedesktop.DBus.Properties',"
+                                  "member='PropertiesChanged'")});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+    QList<qint64> announced;
+    QElapsedTimer clock;
+    const auto watch = [&](std::chrono::milliseconds span) {
+        const auto until = clock.elapsed() + span.count();
+        while (clock.elapsed() < until) {
+            monitor.waitForReadyRead(100);
+            while (monitor.canReadLine()) {
+                if (monitor.readLine().contains("member=PropertiesChanged"))
+                    announced << clock.elapsed();
+            }
+        }
+    };
+    QThread::msleep(500); // the monitor is listening
+
     // Opening the playlist from its hot-spot chooses "play through the list".
+    clock.start();
     ASSERT_TRUE(user_.click(main->id, centreOf(HotSpot::Playlist)));
     ASSERT_TRUE(waitForWindow(player(me), "播放列表")) << logs();
-    QThread::msleep(5000);
+    watch(15s);
+    monitor.kill();
+    monitor.waitForFinished(5000);
+
+    // Ten failures in a row at the most, each opening a medium and, at the
+    // most, announcing it, its state and its end; then nothing for 10 s.
+    EXPECT_LE(announced.size(), 40) << logs();
+    const qint64 lastChange = announced.isEmpty() ? 0 : announced.last();
+    EXPECT_LE(lastChange, 5000) << "the media controls still changed " << lastChange << " ms in"
+                                << logs();
 
     const QStringList told = toldFailures(me);
     QStringList tellsOf;
@@ -169,6 +204,7 @@ TEST_F(FailureLog, AListOfBrokenEntriesTellsEachCauseOnce)
     }
     EXPECT_EQ(tellsOf.size(), told.size()) << "a line about another file" << logs();
     EXPECT_GE(told.size(), 2) << "the list was not drawn from" << logs();
+    EXPECT_LE(told.size(), 11) << logs();
     EXPECT_TRUE(stillRunning(player(me))) << logs();
 }
 
