@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <gst/gst.h>
 
@@ -17,6 +18,12 @@
 namespace zelvora::platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDevice, "zelvora.device")
+
+// How long the sound server has to answer a new connection when an open has
+// timed out; one that runs answers within milliseconds.
+constexpr std::chrono::milliseconds kServerAnswer{1000};
 
 // A seek that has not completed by then has stalled (RealMedia files without
 // an index say they can seek and then never deliver); the medium is reopened.
@@ -58,7 +65,7 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
 {
     openTimeout_.setSingleShot(true);
     openTimeout_.setInterval(kOpenTimeout);
-    connect(&openTimeout_, &QTimer::timeout, this, [this] { failOpen(QStringLiteral("timed out")); });
+    connect(&openTimeout_, &QTimer::timeout, this, &GstMediaDevice::openTimedOut);
     durationWait_.setSingleShot(true);
     durationWait_.setInterval(kDurationWait);
     connect(&durationWait_, &QTimer::timeout, this, [this] {
@@ -106,6 +113,7 @@ void GstMediaDevice::retire()
 {
     CancelAheadClaim(this);
     openTimeout_.stop();
+    serverCheck_.cancel();
     durationWait_.stop();
     if (pipe_) {
         if (pipe_->valid())
@@ -478,6 +486,32 @@ void GstMediaDevice::opened()
         break;
     }
     emit positionChanged(position(), length());
+}
+
+// An open that has not completed in kOpenTimeout is given up, unless the
+// sound server is what holds it up: a server that stalls (stopped, or busy
+// for good) takes every call the sinks make and answers none, and any medium
+// would time out alike meanwhile. Then the medium is not to blame, and is
+// not given up: it waits as it is, and goes on as soon as the server does.
+// Giving it up would leave its sink's calls held
+// on threads of their own, and the streams they were opening on the server
+// once it went on. The server is asked again at each timeout, so that a
+// medium whose own read stalls meanwhile still fails.
+void GstMediaDevice::openTimedOut()
+{
+    serverCheck_.ask(kServerAnswer, [this, generation = m_.generation](bool silent) {
+        if (!opening() || m_.generation != generation)
+            return;
+        if (!silent) {
+            failOpen(QStringLiteral("timed out"));
+            return;
+        }
+        if (!std::exchange(m_.awaitingServer, true))
+            qCWarning(lcDevice).noquote()
+                << QFile::decodeName(m_.path) + QStringLiteral(":")
+                << "the sound server does not answer; waiting for it";
+        openTimeout_.start();
+    });
 }
 
 void GstMediaDevice::failOpen(const QString& reason)

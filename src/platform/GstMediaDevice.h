@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/SinkChoice.h"
+#include "platform/SoundServer.h"
 #include "playback/MediaDevice.h"
 
 // The engine's own types, named without its headers.
@@ -128,6 +129,8 @@ private:
         bool synced = true;
         // Set playing while still being opened, as "play" followed the open.
         bool playingAhead = false;
+        // Held past the open's timeout by a sound server that does not answer.
+        bool awaitingServer = false;
 
         bool ended = false;
         mutable std::uint64_t length = 0;
@@ -165,6 +168,7 @@ private:
     void prerolled();
     void measured(std::uint64_t length, std::uint64_t start);
     void opened();
+    void openTimedOut();
     void failOpen(const QString& reason);
     void broke(const QString& reason);
     void retire();
@@ -188,6 +192,7 @@ private:
     std::shared_ptr<Worker> outputWorker_;
     unsigned generations_ = 0;
     QTimer openTimeout_;
+    SoundServerCheck serverCheck_;
     QTimer durationWait_;
 
     // The medium: its elements, the worker that drives them, and its state.

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -164,6 +168,96 @@ TEST_F(Faults, SoundServerGoesAwayAndComesBack)
     ASSERT_TRUE(playsOn(dev, shortMp3));
     EXPECT_TRUE(waitFor(soundFlows));
 }
+
+// The sound server stalls (stopped, as a server swapped out or busy for good
+// is) while the device opens a medium: at a track change on the kept output,
+// or at a device's first open, whose output has no stream yet. The server
+// holds the open past its timeout; the medium is not to blame and is not
+// given up: no failure, nothing torn down half-way to leave threads held
+// meanwhile, and once the server goes on the same medium plays, with the one
+// stream on the server, and none left behind.
+struct StallCaseOpen {
+    const char* name;
+    bool playingBefore; // a track plays when the server stalls
+    friend void PrintTo(const StallCaseOpen& c, std::ostream* os) { *os << c.name; }
+};
+
+class ServerStalls : public Faults, public ::testing::WithParamInterface<StallCaseOpen> {
+protected:
+    static int threads()
+    {
+        return int(QDir(QStringLiteral("/proc/self/task"))
+                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                       .size());
+    }
+
+    void TearDown() override { audio->thaw(); }
+};
+
+TEST_P(ServerStalls, TheOpenWaitsForTheServerAndLeavesNothingBehind)
+{
+    GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    if (GetParam().playingBefore) {
+        ASSERT_TRUE(playsOn(dev, longWav));
+        ASSERT_TRUE(waitFor(soundFlows));
+    }
+    const int threadsBefore = threads();
+
+    audio->freeze();
+    dev.open(otherWav);
+    dev.play();
+    // Over two open timeouts: the medium is still being opened, and the
+    // threads do not grow with each timeout.
+    int most = threadsBefore;
+    for (int i = 0; i < 24; ++i) {
+        QTest::qWait(500);
+        most = std::max(most, threads());
+        ASSERT_EQ(dev.state(), State::Opening) << "after " << (i + 1) * 500 << " ms";
+    }
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_LE(most, threadsBefore + 2) << "threads grew from " << threadsBefore;
+
+    audio->thaw();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && dev.position() >= 300; }))
+        << "state " << int(dev.state());
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(dev.fileName(), otherWav);
+    EXPECT_TRUE(waitFor(soundFlows));
+    // One stream, and it plays: none of a dropped sink lingers, corked.
+    const auto ours = [] { return audio->streamsOf(QCoreApplication::applicationPid()); };
+    QTest::qWait(1000);
+    const auto streams = ours();
+    EXPECT_EQ(streams.size(), 1u);
+    for (const auto& s : streams)
+        EXPECT_FALSE(s.corked) << "stream #" << s.index;
+    EXPECT_LE(threads(), threadsBefore + 2);
+}
+
+// Known fault, left open: once the server goes on, the medium should play
+// from where the sound stopped, its start. Most times it starts about as far
+// into the medium as the server was stopped for: the output's clock (the
+// server stream's time, which runs on through an underrun) leaps by the
+// stall, and the sink skips ahead to catch up with it.
+TEST_F(ServerStalls, DISABLED_PlaysOnFromWhereTheSoundStopped)
+{
+    GstMediaDevice dev(kRealSound);
+    ASSERT_TRUE(playsOn(dev, longWav));
+    audio->freeze();
+    dev.open(otherWav);
+    dev.play();
+    QTest::qWait(3000);
+    audio->thaw();
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && dev.position() >= 300; }));
+    EXPECT_LE(dev.position(), since.elapsed() + 500) << "skipped ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerStalls,
+                         ::testing::Values(StallCaseOpen{"AtATrackChange", true},
+                                           StallCaseOpen{"AtTheFirstOpen", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO named like a medium: nobody may ever write to it, or a writer may
 // feed it slowly. Either way it is not a medium to open.
