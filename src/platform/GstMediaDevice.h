@@ -111,6 +111,7 @@ private:
         bool seek = false;
         std::uint64_t seekTo = 0;
         bool checkEnd = true;
+        bool watchLeaps = true;
     };
     // Everything that lives as long as one medium, reset in one go when the
     // medium goes. Times are on the medium's own timeline, which starts at
@@ -145,6 +146,13 @@ private:
         bool playOnRecovery = false;
         // Watch over the end that follows a seek; see endedTooSoon().
         bool checkEnd = false;
+        // Watch for the sink leaping ahead of real time; see leapt().
+        bool watchLeaps = true;
+        mutable bool leapt = false;
+        // The last position read that real time allowed: where, and when
+        // (0: not read since the medium was last set going).
+        mutable std::uint64_t onTimeAt = 0;
+        mutable std::uint64_t onTimeUs = 0;
         std::uint64_t playedUs = 0;
         std::uint64_t playingSinceUs = 0;
     };
@@ -176,6 +184,8 @@ private:
     void runPlaying(bool on);
     void seekTo(std::uint64_t target, bool playOn);
     void recover();
+    bool leapt(std::uint64_t at) const;
+    void resumeAfterLeap();
     void seekAfresh();
     void halt();
     void reachedEnd();

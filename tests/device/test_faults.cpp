@@ -234,25 +234,60 @@ TEST_P(ServerStalls, TheOpenWaitsForTheServerAndLeavesNothingBehind)
     EXPECT_LE(threads(), threadsBefore + 2);
 }
 
-// Known fault, left open: once the server goes on, the medium should play
-// from where the sound stopped, its start. Most times it starts about as far
-// into the medium as the server was stopped for: the output's clock (the
-// server stream's time, which runs on through an underrun) leaps by the
-// stall, and the sink skips ahead to catch up with it.
-TEST_F(ServerStalls, DISABLED_PlaysOnFromWhereTheSoundStopped)
+// Once the server goes on, the medium plays on from where the sound stopped:
+// the start of the medium being opened, or where a playing track was. The
+// sink's clock runs on through the stall, and its sink would otherwise skip
+// as far into the medium as the stall lasted.
+struct StallWhilePlaying {
+    const char* name;
+    bool trackChange; // the next medium is opened while the server stalls
+    friend void PrintTo(const StallWhilePlaying& c, std::ostream* os) { *os << c.name; }
+};
+
+class ServerStallsWhilePlaying : public Faults,
+                                 public ::testing::WithParamInterface<StallWhilePlaying> {
+protected:
+    void TearDown() override { audio->thaw(); }
+};
+
+TEST_P(ServerStallsWhilePlaying, PlaysOnFromWhereTheSoundStopped)
 {
     GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
     ASSERT_TRUE(playsOn(dev, longWav));
+    ASSERT_TRUE(waitFor([&] { return soundFlows() && dev.position() >= 1000; }));
     audio->freeze();
-    dev.open(otherWav);
-    dev.play();
-    QTest::qWait(3000);
+    qint32 stoppedAt = dev.position();
+    if (GetParam().trackChange) {
+        dev.open(longWav);
+        dev.play();
+        stoppedAt = 0;
+    }
+    // Read as the player reads it, every status tick.
+    for (int i = 0; i < 140; ++i) {
+        QTest::qWait(50);
+        (void)dev.position();
+    }
     audio->thaw();
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && dev.position() >= 300; }));
-    EXPECT_LE(dev.position(), since.elapsed() + 500) << "skipped ahead";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dev.state() == State::Playing && dev.position() >= stoppedAt + 300; }, kWaitMs))
+        << "state " << int(dev.state()) << " at " << dev.position();
+    // Whatever it shows now, and a second on, is no further than the time
+    // since the server went on allows.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LE(dev.position(), stoppedAt + since.elapsed() + 700) << "skipped ahead";
+        QTest::qWait(1000);
+    }
+    EXPECT_FALSE(dev.atEnd());
+    EXPECT_EQ(failures.count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ServerStallsWhilePlaying,
+                         ::testing::Values(StallWhilePlaying{"AtATrackChange", true},
+                                           StallWhilePlaying{"MidTrack", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(, ServerStalls,
                          ::testing::Values(StallCaseOpen{"AtATrackChange", true},
