@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QFile>
+#include <QMetaObject>
 
 #include <gst/gst.h>
 
@@ -19,6 +20,10 @@ namespace zelvora::platform {
 
 namespace {
 
+// How long the sound server has to answer a new connection when an open has
+// timed out; one that runs answers within milliseconds.
+constexpr std::chrono::milliseconds kServerAnswer{1000};
+
 // A seek that has not completed by then has stalled (RealMedia files without
 // an index say they can seek and then never deliver); the medium is reopened.
 constexpr GstClockTime kSeekTimeout = 2 * GST_SECOND;
@@ -26,6 +31,9 @@ constexpr GstClockTime kSeekTimeout = 2 * GST_SECOND;
 // spent playing since, plus 5 % for clocks that run fast, plus this. An end
 // that comes sooner is not the real end (see endedTooSoon).
 constexpr GstClockTime kPlayedSlack = 500 * GST_MSECOND;
+// A position further than that past where real time allows is a leap of the
+// sink's clock (see leapt()), not a clock that runs a little fast.
+constexpr GstClockTime kLeapSlack = 2 * GST_SECOND;
 
 // The worker's reports, posted on the medium's bus as application messages.
 constexpr char kTaskNews[] = "zelvora-task";
@@ -64,11 +72,7 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
 {
     openTimeout_.setSingleShot(true);
     openTimeout_.setInterval(kOpenTimeout);
-    connect(&openTimeout_, &QTimer::timeout, this, [this] {
-        failOpen(QStringLiteral("the open did not finish within %1 s (the file's reads or the "
-                                "sound server stalled)")
-                     .arg(kOpenTimeout.count() / 1000));
-    });
+    connect(&openTimeout_, &QTimer::timeout, this, &GstMediaDevice::openTimedOut);
     durationWait_.setSingleShot(true);
     durationWait_.setInterval(kDurationWait);
     connect(&durationWait_, &QTimer::timeout, this, [this] {
@@ -116,6 +120,7 @@ void GstMediaDevice::retire()
 {
     CancelAheadClaim(this);
     openTimeout_.stop();
+    serverCheck_.cancel();
     durationWait_.stop();
     if (pipe_) {
         if (pipe_->valid())
@@ -260,6 +265,9 @@ void GstMediaDevice::takeOpenedAhead(std::unique_ptr<OpenedAhead> ahead)
     m_.length = ahead->length;
     m_.start = ahead->start;
     m_.playingAhead = ahead->playing;
+    // It has played since before the device took it over, for a time not
+    // known here.
+    m_.watchLeaps = !ahead->playing;
     setTags(ahead->tags);
     opened();
 }
@@ -372,6 +380,12 @@ void GstMediaDevice::reachedEnd()
                      .arg(toMs(m_.length)));
         return;
     }
+    // A sink that leaps (see leapt()) may leap past the end.
+    if (m_.length && !m_.leapt && leapt(m_.length)) {
+        m_.leapt = true;
+        resumeAfterLeap();
+        return;
+    }
     m_.ended = true;
     halt();
     setState(State::Stopped);
@@ -477,6 +491,8 @@ void GstMediaDevice::opened()
         seekTo(w.seekTo, w.transport == Wish::Play);
     if (!w.checkEnd)
         m_.checkEnd = false;
+    if (!w.watchLeaps)
+        m_.watchLeaps = false;
     switch (w.transport) {
     case Wish::Play:
         runPlaying(true);
@@ -494,6 +510,33 @@ void GstMediaDevice::opened()
         break;
     }
     emit positionChanged(position(), length());
+}
+
+// An open that has not completed in kOpenTimeout is given up, unless the
+// sound server is what holds it up: a server that stalls (stopped, or busy
+// for good) takes every call the sinks make and answers none, and any medium
+// would time out alike meanwhile. Then the medium is not to blame, and is
+// not given up: it waits as it is, and goes on as soon as the server does.
+// Giving it up would leave its sink's calls held
+// on threads of their own, and the streams they were opening on the server
+// once it went on. The server is asked again at each timeout, so that a
+// medium whose own read stalls meanwhile still fails.
+void GstMediaDevice::openTimedOut()
+{
+    serverCheck_.ask(kServerAnswer, [this, generation = m_.generation](bool silent) {
+        if (!opening() || m_.generation != generation)
+            return;
+        if (!silent) {
+            failOpen(QStringLiteral("the open did not finish within %1 s")
+                         .arg(kOpenTimeout.count() / 1000));
+            return;
+        }
+        if (!std::exchange(m_.awaitingServer, true))
+            qCWarning(lcEngine).noquote()
+                << QStringLiteral("the sound server does not answer; \"%1\" waits for it")
+                       .arg(QFile::decodeName(m_.path));
+        openTimeout_.start();
+    });
 }
 
 void GstMediaDevice::failOpen(const QString& reason)
@@ -544,6 +587,7 @@ void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
     m_.seeking = true;
     ++m_.seeksPending;
     m_.seekTarget = m_.lastPosition = target;
+    m_.onTimeUs = 0;
     m_.checkEnd = true;
     m_.playedUs = 0;
     if (m_.playingSinceUs)
@@ -567,6 +611,7 @@ void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
 // Stops the clock of endedTooSoon(); the engine is paused or at its end.
 void GstMediaDevice::halt()
 {
+    m_.onTimeUs = 0;
     if (m_.playingSinceUs) {
         m_.playedUs += nowUs() - m_.playingSinceUs;
         m_.playingSinceUs = 0;
@@ -622,6 +667,50 @@ void GstMediaDevice::recover()
 {
     Wishes w;
     w.transport = m_.playOnRecovery ? Wish::Play : Wish::None;
+    startOpen(m_.path, w, false);
+}
+
+// A sink on the sound server plays by the server stream's clock, which runs
+// on through a stall of the server (stopped, say), and once the server goes
+// on the sink skips as far into the medium as the stall lasted, to catch up.
+// Meanwhile the position stands still, and then it runs ahead: further on,
+// since it was last read no further than real time allows, than real time
+// allows. The player reads it every status tick; the readings while it stood
+// still keep that reference up to date.
+bool GstMediaDevice::leapt(GstClockTime at) const
+{
+    if (!m_.watchLeaps || !playing() || m_.seeking)
+        return false;
+    const GstClockTime now = nowUs();
+    if (!m_.onTimeUs) {
+        m_.onTimeAt = m_.lastPosition;
+        m_.onTimeUs = m_.playingSinceUs;
+    }
+    const GstClockTime sinceUs = now - m_.onTimeUs;
+    if (at <= m_.onTimeAt + sinceUs * GST_USECOND) {
+        m_.onTimeAt = at;
+        m_.onTimeUs = now;
+        return false;
+    }
+    return at > m_.onTimeAt + sinceUs * GST_USECOND / 100 * 105 + kLeapSlack;
+}
+
+// The medium is opened afresh where the sound stopped (where it was read last
+// on time), and plays on. Its
+// sink goes, and its stream on the server with it: the stream's clock has
+// leapt for good. A medium that leaps again is left to it, so that a sink
+// that keeps leaping cannot have the medium opened over and over.
+void GstMediaDevice::resumeAfterLeap()
+{
+    if (m_.phase != Phase::Open || !m_.leapt)
+        return;
+    Wishes w;
+    w.transport = Wish::Play;
+    w.seek = m_.onTimeAt > 0;
+    w.seekTo = m_.onTimeAt;
+    w.watchLeaps = false;
+    if (onOutput())
+        dropOutput();
     startOpen(m_.path, w, false);
 }
 
@@ -763,9 +852,18 @@ qint32 GstMediaDevice::position() const
     if (GstClockTime abs = 0; pipe_->queryPosition(&abs)) {
         const GstClockTime at = abs > m_.start ? abs - m_.start : 0;
         // A demuxer that is about to end too soon (see endedTooSoon) already
-        // reports the end as the position; that is not shown.
-        if (!m_.checkEnd || at <= reachable())
-            m_.lastPosition = at;
+        // reports the end as the position; that is not shown, nor a leap.
+        if (!m_.checkEnd || at <= reachable()) {
+            if (!leapt(at)) {
+                m_.lastPosition = at;
+            } else if (!std::exchange(m_.leapt, true)) {
+                // Read as a reading is, from wherever: the medium is opened
+                // afresh from the event loop.
+                auto* self = const_cast<GstMediaDevice*>(this);
+                QMetaObject::invokeMethod(self, [self] { self->resumeAfterLeap(); },
+                                          Qt::QueuedConnection);
+            }
+        }
     }
     if (m_.length)
         m_.lastPosition = std::min(m_.lastPosition, m_.length);

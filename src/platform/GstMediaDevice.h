@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/SinkChoice.h"
+#include "platform/SoundServer.h"
 #include "playback/MediaDevice.h"
 
 // The engine's own types, named without its headers.
@@ -111,6 +112,7 @@ private:
         bool seek = false;
         std::uint64_t seekTo = 0;
         bool checkEnd = true;
+        bool watchLeaps = true;
     };
     // Everything that lives as long as one medium, reset in one go when the
     // medium goes. Times are on the medium's own timeline, which starts at
@@ -132,6 +134,8 @@ private:
         // The plugins the medium was found to need and lack, to name when
         // it fails.
         QStringList missing;
+        // Held past the open's timeout by a sound server that does not answer.
+        bool awaitingServer = false;
 
         bool ended = false;
         mutable std::uint64_t length = 0;
@@ -146,6 +150,13 @@ private:
         bool playOnRecovery = false;
         // Watch over the end that follows a seek; see endedTooSoon().
         bool checkEnd = false;
+        // Watch for the sink leaping ahead of real time; see leapt().
+        bool watchLeaps = true;
+        mutable bool leapt = false;
+        // The last position read that real time allowed: where, and when
+        // (0: not read since the medium was last set going).
+        mutable std::uint64_t onTimeAt = 0;
+        mutable std::uint64_t onTimeUs = 0;
         std::uint64_t playedUs = 0;
         std::uint64_t playingSinceUs = 0;
     };
@@ -169,6 +180,7 @@ private:
     void prerolled();
     void measured(std::uint64_t length, std::uint64_t start);
     void opened();
+    void openTimedOut();
     void failOpen(const QString& reason);
     void broke(const QString& reason);
     void retire();
@@ -176,6 +188,8 @@ private:
     void runPlaying(bool on);
     void seekTo(std::uint64_t target, bool playOn);
     void recover();
+    bool leapt(std::uint64_t at) const;
+    void resumeAfterLeap();
     void seekAfresh();
     void halt();
     void reachedEnd();
@@ -192,6 +206,7 @@ private:
     std::shared_ptr<Worker> outputWorker_;
     unsigned generations_ = 0;
     QTimer openTimeout_;
+    SoundServerCheck serverCheck_;
     QTimer durationWait_;
 
     // The medium: its elements, the worker that drives them, and its state.

@@ -80,9 +80,23 @@ bool NullAudioServer::start()
 
 NullAudioServer::~NullAudioServer() { stop(); }
 
+void NullAudioServer::freeze()
+{
+    if (server_.state() == QProcess::Running)
+        ::kill(pid_t(server_.processId()), SIGSTOP);
+}
+
+void NullAudioServer::thaw()
+{
+    if (server_.state() == QProcess::Running)
+        ::kill(pid_t(server_.processId()), SIGCONT);
+}
+
 void NullAudioServer::stop()
 {
     if (server_.state() != QProcess::NotRunning) {
+        // A frozen server would not see the request to end.
+        thaw();
         server_.terminate();
         if (!server_.waitForFinished(5000)) {
             server_.kill();

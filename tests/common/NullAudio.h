@@ -36,6 +36,11 @@ public:
     // would, and starts it again at the same address.
     void stop();
     bool start();
+    // Stops the server in its tracks (SIGSTOP), as a server that stalls does:
+    // clients may still connect, but nothing they ask is answered until
+    // thaw() lets it go on (SIGCONT).
+    void freeze();
+    void thaw();
     // "unix:/…/native", the value of PULSE_SERVER for clients.
     const QString& address() const { return address_; }
     // The source that hears everything played on the null sink.

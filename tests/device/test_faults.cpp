@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -164,6 +168,131 @@ TEST_F(Faults, SoundServerGoesAwayAndComesBack)
     ASSERT_TRUE(playsOn(dev, shortMp3));
     EXPECT_TRUE(waitFor(soundFlows));
 }
+
+// The sound server stalls (stopped, as a server swapped out or busy for good
+// is) while the device opens a medium: at a track change on the kept output,
+// or at a device's first open, whose output has no stream yet. The server
+// holds the open past its timeout; the medium is not to blame and is not
+// given up: no failure, nothing torn down half-way to leave threads held
+// meanwhile, and once the server goes on the same medium plays, with the one
+// stream on the server, and none left behind.
+struct StallCaseOpen {
+    const char* name;
+    bool playingBefore; // a track plays when the server stalls
+    friend void PrintTo(const StallCaseOpen& c, std::ostream* os) { *os << c.name; }
+};
+
+class ServerStalls : public Faults, public ::testing::WithParamInterface<StallCaseOpen> {
+protected:
+    static int threads()
+    {
+        return int(QDir(QStringLiteral("/proc/self/task"))
+                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                       .size());
+    }
+
+    void TearDown() override { audio->thaw(); }
+};
+
+TEST_P(ServerStalls, TheOpenWaitsForTheServerAndLeavesNothingBehind)
+{
+    GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    if (GetParam().playingBefore) {
+        ASSERT_TRUE(playsOn(dev, longWav));
+        ASSERT_TRUE(waitFor(soundFlows));
+    }
+    const int threadsBefore = threads();
+
+    audio->freeze();
+    dev.open(otherWav);
+    dev.play();
+    // Over two open timeouts: the medium is still being opened, and the
+    // threads do not grow with each timeout.
+    int most = threadsBefore;
+    for (int i = 0; i < 24; ++i) {
+        QTest::qWait(500);
+        most = std::max(most, threads());
+        ASSERT_EQ(dev.state(), State::Opening) << "after " << (i + 1) * 500 << " ms";
+    }
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_LE(most, threadsBefore + 2) << "threads grew from " << threadsBefore;
+
+    audio->thaw();
+    ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && dev.position() >= 300; }))
+        << "state " << int(dev.state());
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(dev.fileName(), otherWav);
+    EXPECT_TRUE(waitFor(soundFlows));
+    // One stream, and it plays: none of a dropped sink lingers, corked.
+    const auto ours = [] { return audio->streamsOf(QCoreApplication::applicationPid()); };
+    QTest::qWait(1000);
+    const auto streams = ours();
+    EXPECT_EQ(streams.size(), 1u);
+    for (const auto& s : streams)
+        EXPECT_FALSE(s.corked) << "stream #" << s.index;
+    EXPECT_LE(threads(), threadsBefore + 2);
+}
+
+// Once the server goes on, the medium plays on from where the sound stopped:
+// the start of the medium being opened, or where a playing track was. The
+// sink's clock runs on through the stall, and its sink would otherwise skip
+// as far into the medium as the stall lasted.
+struct StallWhilePlaying {
+    const char* name;
+    bool trackChange; // the next medium is opened while the server stalls
+    friend void PrintTo(const StallWhilePlaying& c, std::ostream* os) { *os << c.name; }
+};
+
+class ServerStallsWhilePlaying : public Faults,
+                                 public ::testing::WithParamInterface<StallWhilePlaying> {
+protected:
+    void TearDown() override { audio->thaw(); }
+};
+
+TEST_P(ServerStallsWhilePlaying, PlaysOnFromWhereTheSoundStopped)
+{
+    GstMediaDevice dev(kRealSound);
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    ASSERT_TRUE(playsOn(dev, longWav));
+    ASSERT_TRUE(waitFor([&] { return soundFlows() && dev.position() >= 1000; }));
+    audio->freeze();
+    qint32 stoppedAt = dev.position();
+    if (GetParam().trackChange) {
+        dev.open(longWav);
+        dev.play();
+        stoppedAt = 0;
+    }
+    // Read as the player reads it, every status tick.
+    for (int i = 0; i < 140; ++i) {
+        QTest::qWait(50);
+        (void)dev.position();
+    }
+    audio->thaw();
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dev.state() == State::Playing && dev.position() >= stoppedAt + 300; }, kWaitMs))
+        << "state " << int(dev.state()) << " at " << dev.position();
+    // Whatever it shows now, and a second on, is no further than the time
+    // since the server went on allows.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LE(dev.position(), stoppedAt + since.elapsed() + 700) << "skipped ahead";
+        QTest::qWait(1000);
+    }
+    EXPECT_FALSE(dev.atEnd());
+    EXPECT_EQ(failures.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerStallsWhilePlaying,
+                         ::testing::Values(StallWhilePlaying{"AtATrackChange", true},
+                                           StallWhilePlaying{"MidTrack", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(, ServerStalls,
+                         ::testing::Values(StallCaseOpen{"AtATrackChange", true},
+                                           StallCaseOpen{"AtTheFirstOpen", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO named like a medium: nobody may ever write to it, or a writer may
 // feed it slowly. Either way it is not a medium to open.
