@@ -69,7 +69,10 @@ void writeStacks(const char* heading)
     (void)!::write(fd, "=== ", 4);
     (void)!::write(fd, heading, std::strlen(heading));
     (void)!::write(fd, "\n", 1);
-    const pid_t child = ::fork();
+    // vfork, not fork: fork takes malloc's locks first, and a crash found
+    // by malloc itself (a corrupted heap) holds them, which would leave the
+    // handler waiting for good.
+    const pid_t child = ::vfork();
     if (child == 0) {
         ::dup2(fd, 1);
         ::dup2(fd, 2);
@@ -79,6 +82,31 @@ void writeStacks(const char* heading)
     ::close(fd);
     if (child > 0)
         ::waitpid(child, nullptr, 0);
+}
+
+std::atomic<qint64> lastBeatMs{0};
+std::atomic<const char*> stageNow{"start"};
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Stacks of a process that goes on afterwards. gdb stops every thread while
+// it reads them, the main thread too, for seconds: that pause is ours, not a
+// stall of the device's, and the heartbeat is told to leave it out.
+std::mutex dumpingOne;
+std::atomic<int> dumpsDone{0};
+std::atomic<bool> dumping{false};
+
+void stacksWhileRunning(const char* heading)
+{
+    std::lock_guard lock(dumpingOne);
+    dumping = true;
+    writeStacks(heading);
+    lastBeatMs = nowMs();
+    ++dumpsDone;
+    dumping = false;
 }
 
 void onCrash(int sig)
@@ -175,13 +203,6 @@ void resetPeak()
 
 // --- The event loop, and how long the main thread was away from it -----------
 
-std::atomic<qint64> lastBeatMs{0};
-std::atomic<const char*> stageNow{"start"};
-
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-}
 
 void stage(const char* name)
 {
@@ -216,12 +237,17 @@ public:
         : thread_([this] {
               std::unique_lock lock(mutex_);
               bool stacked = false;
+              int dumpsSeen = dumpsDone;
               while (!woken_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
+                  if (dumping || dumpsSeen != dumpsDone) {
+                      dumpsSeen = dumpsDone;
+                      continue;
+                  }
                   const qint64 gap = nowMs() - lastBeatMs;
                   if (gap > 2000 && !stacked) {
                       stacked = true;
                       say(QStringLiteral("stall_begun"), QString::fromLatin1(stageNow.load()));
-                      writeStacks("main thread away from its event loop for over 2 s");
+                      stacksWhileRunning("main thread away from its event loop for over 2 s");
                   }
               }
           })
@@ -270,7 +296,7 @@ void measureIdleCpu(const QString& prefix, int ms)
         say(prefix + QStringLiteral("_busiest_thread"),
             QStringLiteral("%1 (%2%)").arg(top).arg(100.0 * double(topNs) / ns, 0, 'f', 2));
     if (pct > 2.0)
-        writeStacks(qPrintable(QStringLiteral("CPU still in use after %1: %2% of a core").arg(prefix).arg(pct)));
+        stacksWhileRunning(qPrintable(QStringLiteral("CPU still in use after %1: %2% of a core").arg(prefix).arg(pct)));
 }
 
 void sayMemory(const QString& prefix)
@@ -290,10 +316,12 @@ int playOne(int argc, char** argv, const QString& mutant, const QString& good, c
     QCoreApplication app(argc, argv);
     lastBeatMs = nowMs();
     QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [] {
+    QObject::connect(&beat, &QTimer::timeout, [dumpsSeen = 0]() mutable {
         const qint64 now = nowMs();
         const qint64 gap = now - lastBeatMs.exchange(now);
-        if (gap > 2000)
+        const bool paused = dumpsSeen != dumpsDone;
+        dumpsSeen = dumpsDone;
+        if (gap > 2000 && !paused)
             say(QStringLiteral("stall_ms"), QStringLiteral("%1 at %2").arg(gap).arg(QLatin1String(stageNow.load())));
     });
     beat.start(100);

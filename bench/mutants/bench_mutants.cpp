@@ -139,7 +139,9 @@ void judge(Run& r)
     const QString stage = r.text("stage");
     if (r.crashed)
         find("crash", QStringLiteral("%1 at stage %2").arg(signalName(r.signal), stage));
-    if (!r.killed.isEmpty())
+    else if (r.signal)
+        find("crash", QStringLiteral("%1 at stage %2 (its handler did not finish)").arg(signalName(r.signal), stage));
+    if (!r.killed.isEmpty() && !r.signal)
         find(r.killed.startsWith(QLatin1String("memory")) ? "memory-runaway" : "hang",
              QStringLiteral("%1, at stage %2").arg(r.killed, stage));
     if (!r.stalls.isEmpty())
@@ -310,33 +312,35 @@ QString tsvLine(const Run& r)
     return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
-// Lines of gdb's output that say where a stack is: the frames of the
-// thread that crashed, or that burned the CPU, are what a reader wants
-// first. Picks the frames naming GStreamer's plugins or libraries.
+// Where a crash happened, from gdb's stacks: the first frames below the
+// crash handler, each as its function (when it has a name) and library.
 QString stackSummary(const QString& stackFile)
 {
     QFile f(stackFile);
     if (stackFile.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
-    QStringList libs;
-    static const QRegularExpression lib(QStringLiteral(R"(from \S*/(libgst\w+|libav\w+|libmpg123\w*|libfluidsynth\w*)\.so)"));
-    static const QRegularExpression in(QStringLiteral(R"( in (\w+) \()"));
     const QString text = QString::fromUtf8(f.readAll());
-    // The handler's frame is where the crashed thread's stack is.
-    qsizetype from = text.indexOf(QLatin1String("<signal handler called>"));
-    const QString part = from >= 0 ? text.mid(from, 3000) : text;
-    for (const QString& line : part.split(QLatin1Char('\n'))) {
-        const auto m = in.match(line);
-        const auto l = lib.match(line);
-        if (m.hasMatch() && (l.hasMatch() || line.contains(QLatin1String("gst_")))) {
-            const QString frame = m.captured(1) + (l.hasMatch() ? QStringLiteral(" (%1)").arg(l.captured(1)) : QString());
-            if (!libs.contains(frame))
-                libs << frame;
-        }
-        if (libs.size() >= 4)
+    const qsizetype from = text.indexOf(QLatin1String("<signal handler called>"));
+    if (from < 0)
+        return {};
+    static const QRegularExpression frame(
+        QStringLiteral(R"(^#\d+\s+(?:0x[0-9a-f]+ in )?(\S*) \(.*\) (?:at|from) (\S+))"));
+    QStringList frames;
+    for (const QString& line : text.mid(from).split(QLatin1Char('\n')).mid(1)) {
+        if (!line.startsWith(QLatin1Char('#')))
+            break;
+        const auto m = frame.match(line);
+        if (!m.hasMatch())
+            continue;
+        QString lib = QFileInfo(m.captured(2)).fileName();
+        lib = lib.left(lib.indexOf(QLatin1String(".so")));
+        if (lib.startsWith(QLatin1String("libc")) && m.captured(1).isEmpty())
+            continue;
+        frames << (m.captured(1).isEmpty() ? lib : QStringLiteral("%1 (%2)").arg(m.captured(1), lib));
+        if (frames.size() >= 6)
             break;
     }
-    return libs.join(QStringLiteral(" < "));
+    return frames.join(QStringLiteral(" < "));
 }
 
 void writeReport(const QString& path, std::uint32_t seed, const std::vector<Run>& controls,
