@@ -272,7 +272,7 @@ private:
 
 // CPU use of the whole process over `ms` of an idle event loop, in percent
 // of one core, and the thread that used most.
-void measureIdleCpu(const QString& prefix, int ms)
+double idleCpu(int ms, QString* busiest)
 {
     std::map<QString, qint64> before;
     for (const QString& tid : threadIds())
@@ -281,22 +281,32 @@ void measureIdleCpu(const QString& prefix, int ms)
     const auto start = Clock::now();
     runFor(ms);
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    const double pct = 100.0 * double(processCpuNs() - startNs) / ns;
-    QString top;
     qint64 topNs = 0;
     for (const QString& tid : threadIds()) {
         const qint64 used = threadCpuNs(tid) - before[tid];
         if (used > topNs) {
             topNs = used;
-            top = threadName(tid);
+            *busiest = QStringLiteral("%1 (%2%)").arg(threadName(tid)).arg(100.0 * double(topNs) / ns, 0, 'f', 2);
         }
     }
+    return 100.0 * double(processCpuNs() - startNs) / ns;
+}
+
+// The CPU used over the second after `prefix`; when that is over 2 %, the
+// stacks, and 2 s more, which tell a medium still settling (a seek back
+// from far away takes a MIDI synthesizer a second) from one stuck for good.
+void measureIdleCpu(const QString& prefix, int ms)
+{
+    QString busiest;
+    const double pct = idleCpu(ms, &busiest);
     say(prefix + QStringLiteral("_cpu_pct"), QString::number(pct, 'f', 2));
-    if (!top.isEmpty())
-        say(prefix + QStringLiteral("_busiest_thread"),
-            QStringLiteral("%1 (%2%)").arg(top).arg(100.0 * double(topNs) / ns, 0, 'f', 2));
-    if (pct > 2.0)
-        stacksWhileRunning(qPrintable(QStringLiteral("CPU still in use after %1: %2% of a core").arg(prefix).arg(pct)));
+    say(prefix + QStringLiteral("_busiest_thread"), busiest);
+    if (pct <= 2.0)
+        return;
+    stacksWhileRunning(qPrintable(QStringLiteral("CPU still in use after %1: %2% of a core").arg(prefix).arg(pct)));
+    const double later = idleCpu(2000, &busiest);
+    say(prefix + QStringLiteral("_cpu_later_pct"), QString::number(later, 'f', 2));
+    say(prefix + QStringLiteral("_busiest_thread_later"), busiest);
 }
 
 void sayMemory(const QString& prefix)

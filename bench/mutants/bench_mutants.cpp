@@ -153,10 +153,13 @@ void judge(Run& r)
     for (const char* when : {"stop", "close"}) {
         const QString w = QLatin1String(when);
         const double cpu = r.num(qPrintable(w + QStringLiteral("_cpu_pct")));
+        const double later = r.num(qPrintable(w + QStringLiteral("_cpu_later_pct")));
         if (cpu > kStuckCpuPct)
-            find("stuck-cpu", QStringLiteral("%1% of a core after %2; busiest thread %3")
-                                  .arg(cpu, 0, 'f', 1)
-                                  .arg(w, r.text(qPrintable(w + QStringLiteral("_busiest_thread")))));
+            find(later > kStuckCpuPct ? "stuck-cpu" : "slow-to-settle",
+                 QStringLiteral("%1% of a core over the second after %2 (busiest thread %3), %4% over the 2 s after")
+                     .arg(cpu, 0, 'f', 1)
+                     .arg(w, r.text(qPrintable(w + QStringLiteral("_busiest_thread"))))
+                     .arg(later, 0, 'f', 1));
         const double base = r.num("base_rss_anon_kb"), now = r.num(qPrintable(w + QStringLiteral("_rss_anon_kb")));
         if (base > 0 && now - base > kStuckMemoryKiB)
             find("stuck-memory", QStringLiteral("RssAnon %1 MB after %2 (baseline %3 MB)")
@@ -379,7 +382,8 @@ void writeReport(const QString& path, std::uint32_t seed, const std::vector<Run>
 
     const QStringList kinds{QStringLiteral("crash"),        QStringLiteral("hang"),
                             QStringLiteral("memory-runaway"), QStringLiteral("stall"),
-                            QStringLiteral("stuck-cpu"),    QStringLiteral("stuck-memory"),
+                            QStringLiteral("stuck-cpu"),    QStringLiteral("slow-to-settle"),
+                            QStringLiteral("stuck-memory"),
                             QStringLiteral("memory-peak"),  QStringLiteral("threads-left"),
                             QStringLiteral("good-file-fails"), QStringLiteral("exit-error"),
                             QStringLiteral("incomplete"),   QStringLiteral("setup")};
