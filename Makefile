@@ -7,7 +7,7 @@ BUILD ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench clean sanitized-build test-sanitized fuzz soak install uninstall deb
+.PHONY: setup configure build run test bench clean sanitized-build test-sanitized fuzz soak mutants install uninstall deb
 
 setup:
 	@scripts/setup
@@ -82,6 +82,20 @@ bench: build
 # memory; too long for `make bench`.
 soak: build
 	@$(BUILD)/bench/soak/bench_soak
+
+# COUNT damaged media made from the test media of every format by a seeded
+# mutator, each played on the real media device in a child process; the
+# report of crashes, hangs and stuck CPU or memory is written to
+# $(BUILD)/mutants-SEED/report.md, next to every mutant and its log. Runs at
+# the lowest priority, as it takes half an hour of a shared machine; a
+# random seed when SEED is not given (the run prints it).
+SEED ?=
+COUNT ?= 300
+mutants: export MUTANTS = 1
+mutants: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target bench_mutants
+	@nice -n 19 $(BUILD)/bench/mutants/bench_mutants --count $(COUNT) \
+	  $(if $(SEED),--seed $(SEED) --out $(BUILD)/mutants-$(SEED),--out $(BUILD)/mutants-latest)
 
 # Installs the player for the current user as a desktop program: the program
 # folder, a launcher, the menu entry and the icons under PREFIX. The manifest
