@@ -14,6 +14,19 @@
 
 namespace {
 
+// A player at rest, its status ticks aside, uses next to nothing; the
+// sanitizers' checks make each of those ticks cost several times more.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVORA_UNDER_SANITIZER
+#endif
+#endif
+#ifdef ZELVORA_UNDER_SANITIZER
+constexpr double kMostIdleShare = 0.05;
+#else
+constexpr double kMostIdleShare = 0.02;
+#endif
+
 using namespace zelvora::testing;
 using namespace std::chrono_literals;
 
@@ -91,14 +104,16 @@ TEST_P(BrokenMedia, AnswersThroughoutAndRestsAfterStop)
     ASSERT_TRUE(controlsBus_->callPlayer(QStringLiteral("Stop"))) << logs();
     QThread::msleep(1000);
     const qint64 after = anonymousKiB(pid);
+    // Over 3 s: the kernel counts processor time in hundredths of a second,
+    // too coarse to tell 2 % of a single second.
     const double cpu = cpuSeconds(pid);
-    QThread::msleep(1000);
-    const double busy = cpuSeconds(pid) - cpu;
+    QThread::msleep(3000);
+    const double busy = (cpuSeconds(pid) - cpu) / 3;
     RecordProperty("RssAnonKiB", QStringLiteral("%1 before, %2 at most, %3 after stop")
                                      .arg(before).arg(most).arg(after).toStdString());
     RecordProperty("CoresBusy", QStringLiteral("%1 while the file was open, %2 a second after stop")
                                     .arg(cpuWhileOpen, 0, 'f', 3).arg(busy, 0, 'f', 3).toStdString());
-    EXPECT_LT(busy, 0.02) << "a second after stop the player still uses " << busy * 100
+    EXPECT_LT(busy, kMostIdleShare) << "a second after stop the player still uses " << busy * 100
                           << " % of a core" << logs();
     EXPECT_LT(after - before, 50 * 1024)
         << "the player holds " << (after - before) / 1024 << " MiB more than before the file (at most "
