@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "common/ProcessMemory.h"
 #include "platform/Process.h"
 #include "ui/Fonts.h"
 
@@ -36,16 +37,6 @@ QImage drawn(const QFont& font, const QString& text)
     return image;
 }
 
-// The process's own anonymous memory that is resident, in KiB.
-long residentAnonymousKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::stol(line.substr(8));
-    return -1;
-}
 
 } // namespace
 
@@ -81,10 +72,10 @@ TEST(StartUpMemory, MemoryFreedUnderWhatIsStillInUseGoesBack)
         if (i % 256 == 255)
             kept.push_back(std::move(blocks[i]));
     blocks.clear();
-    const long held = residentAnonymousKiB();
+    const long held = zelvora::testing::AnonymousResidentKiB();
     ASSERT_GT(held, 0);
     platform::ReleaseStartUpMemory();
-    const long after = residentAnonymousKiB();
+    const long after = zelvora::testing::AnonymousResidentKiB();
     EXPECT_LT(after, held - 24 * 1024) << "before " << held << " KiB, after " << after << " KiB";
     for (const auto& b : kept)
         EXPECT_EQ(std::count(b.get(), b.get() + kBlock, '\x5a'), static_cast<long>(kBlock));

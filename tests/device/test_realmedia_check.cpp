@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ProcessMemory.h"
 #include "device/TestMedia.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/RealMediaCheck.h"
@@ -147,24 +148,13 @@ double cpuSeconds()
         + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
-qint64 anonymousKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 // A real damaged file: the open fails with the reason, and afterwards the
 // process neither spins nor holds more memory than before.
 TEST(RealMediaDemuxerTrap, TheDeviceRefusesADamagedFileAndKeepsNothing)
 {
     GstMediaDevice dev(SinkChoice{SinkChoice::Audio::Fake, SinkChoice::Video::Fake});
     QSignalSpy failed(&dev, &GstMediaDevice::failed);
-    const qint64 before = anonymousKiB();
+    const qint64 before = zelvora::testing::AnonymousResidentKiB();
     dev.open(QStringLiteral(ZELVORA_HOARDS_MEMORY));
     dev.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 8000)) << int(dev.state());
@@ -173,7 +163,7 @@ TEST(RealMediaDemuxerTrap, TheDeviceRefusesADamagedFileAndKeepsNothing)
     const double cpu = cpuSeconds();
     QTest::qWait(1000);
     EXPECT_LT(cpuSeconds() - cpu, 0.3) << "something spins";
-    EXPECT_LT(anonymousKiB() - before, 50 * 1024) << "memory kept";
+    EXPECT_LT(zelvora::testing::AnonymousResidentKiB() - before, 50 * 1024) << "memory kept";
 }
 
 } // namespace

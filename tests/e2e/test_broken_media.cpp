@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "Desktop.h"
+#include "common/ProcessMemory.h"
 
 namespace {
 
@@ -36,17 +37,6 @@ struct BrokenFile {
     friend void PrintTo(const BrokenFile& b, std::ostream* os) { *os << b.name; }
 };
 
-// Anonymous resident memory of process `pid`, in KiB; -1 if unknown.
-qint64 anonymousKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // Processor time process `pid` has used, in seconds; -1 if unknown.
 double cpuSeconds(qint64 pid)
@@ -81,7 +71,7 @@ TEST_P(BrokenMedia, AnswersThroughoutAndRestsAfterStop)
         << logs();
     QThread::msleep(1000);
     const qint64 pid = this->pid(me);
-    const qint64 before = anonymousKiB(pid);
+    const qint64 before = AnonymousResidentKiB(pid);
     ASSERT_GT(before, 0);
 
     ASSERT_TRUE(controlsBus_->callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(broken).toString()}))
@@ -95,7 +85,7 @@ TEST_P(BrokenMedia, AnswersThroughoutAndRestsAfterStop)
         EXPECT_TRUE(x_->answersPing(main->id, 500ms)) << "the window did not answer at " << at << " ms";
         EXPECT_TRUE(controlsBus_->playerProperty(QStringLiteral("PlaybackStatus"), 500).isValid())
             << "the media controls did not answer at " << at << " ms";
-        most = std::max(most, anonymousKiB(pid));
+        most = std::max(most, AnonymousResidentKiB(pid));
         QThread::msleep(200);
     }
     ASSERT_TRUE(stillRunning(player(me))) << logs();
@@ -103,7 +93,7 @@ TEST_P(BrokenMedia, AnswersThroughoutAndRestsAfterStop)
 
     ASSERT_TRUE(controlsBus_->callPlayer(QStringLiteral("Stop"))) << logs();
     QThread::msleep(1000);
-    const qint64 after = anonymousKiB(pid);
+    const qint64 after = AnonymousResidentKiB(pid);
     // Over 3 s: the kernel counts processor time in hundredths of a second,
     // too coarse to tell 2 % of a single second.
     const double cpu = cpuSeconds(pid);
