@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "common/ProcessMemory.h"
+#include "common/ProcessUse.h"
 #include "platform/Process.h"
 #include "ui/Fonts.h"
 

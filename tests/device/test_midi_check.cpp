@@ -3,12 +3,11 @@
 // at once, and nothing is left spinning.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "common/ProcessUse.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/MidiCheck.h"
 
@@ -96,14 +95,6 @@ TEST(MidiParserTrap, LetsThroughTheMidiThePlayerShips)
     EXPECT_FALSE(MidiParserTrap(demo.readAll()));
 }
 
-double cpuSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec)
-        + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
 // A real damaged file: the open fails with the reason, and afterwards the
 // process is at rest rather than spinning a core.
 TEST(MidiParserTrap, TheDeviceRefusesADamagedFileAndNothingSpins)
@@ -115,9 +106,9 @@ TEST(MidiParserTrap, TheDeviceRefusesADamagedFileAndNothingSpins)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 8000)) << int(dev.state());
     EXPECT_TRUE(failed.first().first().toString().contains("damaged MIDI"))
         << failed.first().first().toString().toStdString();
-    const double before = cpuSeconds();
+    const double before = zelvora::testing::ProcessorSeconds();
     QTest::qWait(1000);
-    EXPECT_LT(cpuSeconds() - before, 0.3) << "something spins";
+    EXPECT_LT(zelvora::testing::ProcessorSeconds() - before, 0.3) << "something spins";
 }
 
 } // namespace

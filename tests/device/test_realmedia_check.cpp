@@ -4,14 +4,12 @@
 // neither the memory nor a busy thread.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/ProcessMemory.h"
+#include "common/ProcessUse.h"
 #include "device/TestMedia.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/RealMediaCheck.h"
@@ -140,14 +138,6 @@ TEST(RealMediaDemuxerTrap, LetsThroughWhatTheMuxerWrites)
     EXPECT_TRUE(RealMediaFileTrap(ZELVORA_HOARDS_MEMORY));
 }
 
-double cpuSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec)
-        + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
 // A real damaged file: the open fails with the reason, and afterwards the
 // process neither spins nor holds more memory than before.
 TEST(RealMediaDemuxerTrap, TheDeviceRefusesADamagedFileAndKeepsNothing)
@@ -160,9 +150,9 @@ TEST(RealMediaDemuxerTrap, TheDeviceRefusesADamagedFileAndKeepsNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 8000)) << int(dev.state());
     EXPECT_TRUE(failed.first().first().toString().contains("damaged RealMedia"))
         << failed.first().first().toString().toStdString();
-    const double cpu = cpuSeconds();
+    const double cpu = zelvora::testing::ProcessorSeconds();
     QTest::qWait(1000);
-    EXPECT_LT(cpuSeconds() - cpu, 0.3) << "something spins";
+    EXPECT_LT(zelvora::testing::ProcessorSeconds() - cpu, 0.3) << "something spins";
     EXPECT_LT(zelvora::testing::AnonymousResidentKiB() - before, 50 * 1024) << "memory kept";
 }
 

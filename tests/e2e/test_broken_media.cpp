@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "Desktop.h"
-#include "common/ProcessMemory.h"
+#include "common/ProcessUse.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -19,6 +21,16 @@ inline qint64 AnonymousResidentKiB(qint64 pid = 0)
         if (line.startsWith("RssAnon:"))
             return line.mid(8).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// The processor time this process has spent so far, user and system, in
+// seconds.
+inline double ProcessorSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec)
+        + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace zelvora::testing
