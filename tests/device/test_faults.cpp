@@ -224,13 +224,21 @@ TEST_P(ServerStalls, TheOpenWaitsForTheServerAndLeavesNothingBehind)
     EXPECT_EQ(failures.count(), 0);
     EXPECT_EQ(dev.fileName(), otherWav);
     EXPECT_TRUE(waitFor(soundFlows));
-    // One stream, and it plays: none of a dropped sink lingers, corked.
+    // One stream, and it plays: none of a dropped sink lingers, corked. The
+    // medium may be opened afresh once the server goes on (its sink's clock
+    // leapt through the stall), which replaces its stream: the one left is
+    // what counts, not one moment's reading.
     const auto ours = [] { return audio->streamsOf(QCoreApplication::applicationPid()); };
     QTest::qWait(1000);
-    const auto streams = ours();
-    EXPECT_EQ(streams.size(), 1u);
-    for (const auto& s : streams)
-        EXPECT_FALSE(s.corked) << "stream #" << s.index;
+    std::size_t count = 0;
+    std::size_t corked = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const auto streams = ours();
+        count = streams.size();
+        corked = std::count_if(streams.begin(), streams.end(), [](const auto& s) { return s.corked; });
+        // The medium is short; once it has ended, its stream rests corked.
+        return count == 1 && (corked == 0 || dev.state() != State::Playing);
+    })) << count << " streams of ours on the server, " << corked << " of them corked";
     EXPECT_LE(threads(), threadsBefore + 2);
 }
 
