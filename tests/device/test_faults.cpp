@@ -283,9 +283,11 @@ TEST_P(ServerStallsWhilePlaying, PlaysOnFromWhereTheSoundStopped)
         [&] { return dev.state() == State::Playing && dev.position() >= stoppedAt + 300; }, kWaitMs))
         << "state " << int(dev.state()) << " at " << dev.position();
     // Whatever it shows now, and a second on, is no further than the time
-    // since the server went on allows.
+    // since the server went on allows, with the 2 s a leap may take before
+    // it is told from a clock that runs fast; the leap of the whole stall
+    // (7 s) is well past that.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_LE(dev.position(), stoppedAt + since.elapsed() + 700) << "skipped ahead";
+        EXPECT_LE(dev.position(), stoppedAt + since.elapsed() + 2500) << "skipped ahead";
         QTest::qWait(1000);
     }
     EXPECT_FALSE(dev.atEnd());
