@@ -96,26 +96,22 @@ TEST_P(WindowShape, ServerClipsToTheSkinThenToThePolygon)
     EXPECT_TRUE(stillRunning(player)) << logs();
 }
 
-// Each pixel of the skin shows as a square of the ratio's side in one colour,
-// the skin's own, wherever nothing is drawn over it; the progress track and
-// its mark cover the same pixels at every density, each as such a square.
-TEST_P(WindowShape, ShowsTheSkinPixelForPixel)
-{
-    const QImage skin = zelvora::LoadSkinBitmap().convertToFormat(QImage::Format_RGB32);
-    QProcess* player = startPlayer(QStringLiteral("player"));
-    const auto main = waitForWindow(player, kMainTitle);
-    ASSERT_TRUE(main) << logs();
-    // Shaped means shown: the shape comes with the window's first showing.
-    const QRegion shape = device(*zelvora::MakeSkinRegion(skin));
-    ASSERT_TRUE((waitForShape(main->id, shape) ^ shape).isEmpty());
-    QThread::msleep(500);
-    const QSize size = device(skin.size());
-    const auto shown = x_->pixels(main->id, QRect(QPoint(0, 0), size));
-    ASSERT_TRUE(shown);
-    screenshot(QStringLiteral("face"));
-
+// How a capture of the main window differs from the skin: the skin pixels
+// not shown as one square of the skin's own colour, and what the progress
+// track drew over the skin.
+struct Face {
     int blurred = 0, wrong = 0;
     std::string firstBlurred, firstWrong;
+    QRect ink;
+    bool magenta = true;
+
+    bool asDrawn() const { return blurred == 0 && wrong == 0 && ink == kTrack && magenta; }
+};
+
+Face readFace(const QImage& skin, const std::vector<uint32_t>& shown, int ratio)
+{
+    Face face;
+    const int width = skin.width() * ratio;
     QImage progress = skin.copy(kProgressStrip);
     for (int y = 0; y < skin.height(); ++y) {
         for (int x = 0; x < skin.width(); ++x) {
@@ -126,41 +122,70 @@ TEST_P(WindowShape, ShowsTheSkinPixelForPixel)
             if (std::any_of(std::begin(kDrawnOver), std::end(kDrawnOver),
                             [&](const QRect& r) { return r.contains(p); }))
                 continue;
-            const QPoint d = device(p);
-            const uint32_t first = (*shown)[size_t(d.y() * size.width() + d.x())];
+            const QPoint d = p * ratio;
+            const uint32_t first = shown[size_t(d.y() * width + d.x())];
             bool uniform = true;
-            for (int dy = 0; dy < ratio(); ++dy)
-                for (int dx = 0; dx < ratio(); ++dx)
-                    uniform = uniform
-                        && (*shown)[size_t((d.y() + dy) * size.width() + d.x() + dx)] == first;
-            if (!uniform && blurred++ == 0)
-                firstBlurred = std::to_string(x) + "," + std::to_string(y);
+            for (int dy = 0; dy < ratio; ++dy)
+                for (int dx = 0; dx < ratio; ++dx)
+                    uniform = uniform && shown[size_t((d.y() + dy) * width + d.x() + dx)] == first;
+            if (!uniform && face.blurred++ == 0)
+                face.firstBlurred = std::to_string(x) + "," + std::to_string(y);
             if (kProgressStrip.contains(p)) {
                 progress.setPixel(p - kProgressStrip.topLeft(), first);
                 continue;
             }
-            if (first != own && wrong++ == 0)
-                firstWrong = std::to_string(x) + "," + std::to_string(y);
+            if (first != own && face.wrong++ == 0)
+                face.firstWrong = std::to_string(x) + "," + std::to_string(y);
         }
     }
-    EXPECT_EQ(blurred, 0) << "first at " << firstBlurred;
-    EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
-    // Only the track shows there before anything plays: the mark is still
-    // shorter than a pixel.
-    QRect ink;
-    bool magenta = true;
     for (int y = 0; y < progress.height(); ++y) {
         for (int x = 0; x < progress.width(); ++x) {
             const QPoint p = kProgressStrip.topLeft() + QPoint(x, y);
             const QRgb c = progress.pixel(x, y) & 0xffffff;
             if (c == (skin.pixel(p) & 0xffffff))
                 continue;
-            ink |= QRect(p, QSize(1, 1));
-            magenta = magenta && c == 0xff00ff;
+            face.ink |= QRect(p, QSize(1, 1));
+            face.magenta = face.magenta && c == 0xff00ff;
         }
     }
-    EXPECT_EQ(ink, kTrack);
-    EXPECT_TRUE(magenta);
+    return face;
+}
+
+// Each pixel of the skin shows as a square of the ratio's side in one colour,
+// the skin's own, wherever nothing is drawn over it; the progress track and
+// its mark cover the same pixels at every density, each as such a square.
+// Only the track shows there before anything plays: the mark is still shorter
+// than a pixel.
+TEST_P(WindowShape, ShowsTheSkinPixelForPixel)
+{
+    const QImage skin = zelvora::LoadSkinBitmap().convertToFormat(QImage::Format_RGB32);
+    QProcess* player = startPlayer(QStringLiteral("player"));
+    const auto main = waitForWindow(player, kMainTitle);
+    ASSERT_TRUE(main) << logs();
+    // Shaped means shown: the shape comes with the window's first showing.
+    const QRegion shape = device(*zelvora::MakeSkinRegion(skin));
+    ASSERT_TRUE((waitForShape(main->id, shape) ^ shape).isEmpty());
+    // The first painting follows the showing, later on a loaded machine; the
+    // face is judged once it is painted, or as it stands after a while.
+    Face face;
+    bool captured = false;
+   
+    eventually(
+        [&] {
+            const auto shown = x_->pixels(main->id, QRect(QPoint(0, 0), device(skin.size())));
+            if (!shown)
+                return false;
+            captured = true;
+            face = readFace(skin, *shown, ratio());
+            return face.asDrawn();
+        },
+        10s);
+    screenshot(QStringLiteral("face"));
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(face.blurred, 0) << "first at " << face.firstBlurred;
+    EXPECT_EQ(face.wrong, 0) << "first at " << face.firstWrong;
+    EXPECT_EQ(face.ink, kTrack);
+    EXPECT_TRUE(face.magenta);
     EXPECT_TRUE(stillRunning(player)) << logs();
 }
 
