@@ -34,6 +34,9 @@ constexpr GstClockTime kPlayedSlack = 500 * GST_MSECOND;
 // A position further than that past where real time allows is a leap of the
 // sink's clock (see leapt()), not a clock that runs a little fast.
 constexpr GstClockTime kLeapSlack = 2 * GST_SECOND;
+// A position that stands still this long while the medium plays is stuck
+// (see checkStill()); the sink's own start-up pause is shorter by far.
+constexpr GstClockTime kStandStill = 4 * GST_SECOND;
 
 // The worker's reports, posted on the medium's bus as application messages.
 constexpr char kTaskNews[] = "zelvora-task";
@@ -79,6 +82,8 @@ GstMediaDevice::GstMediaDevice(SinkChoice sinks, QObject* parent)
         m_.length = pipe_->queryDuration();
         opened();
     });
+    stillWatch_.setInterval(1000);
+    connect(&stillWatch_, &QTimer::timeout, this, &GstMediaDevice::checkStill);
 }
 
 GstMediaDevice::~GstMediaDevice()
@@ -122,6 +127,7 @@ void GstMediaDevice::retire()
     openTimeout_.stop();
     serverCheck_.cancel();
     durationWait_.stop();
+    stillWatch_.stop();
     if (pipe_) {
         if (pipe_->valid())
             gst_bus_remove_watch(pipe_->bus.get());
@@ -493,6 +499,8 @@ void GstMediaDevice::opened()
         m_.checkEnd = false;
     if (!w.watchLeaps)
         m_.watchLeaps = false;
+    if (!w.watchStill)
+        m_.watchStill = false;
     switch (w.transport) {
     case Wish::Play:
         runPlaying(true);
@@ -574,7 +582,9 @@ void GstMediaDevice::runPlaying(bool on)
     });
     if (on && !m_.playingSinceUs)
         m_.playingSinceUs = nowUs();
-    if (!on)
+    if (on)
+        stillWatch_.start();
+    else
         halt();
 }
 
@@ -588,6 +598,7 @@ void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
     ++m_.seeksPending;
     m_.seekTarget = m_.lastPosition = target;
     m_.onTimeUs = 0;
+    m_.stillSinceUs = 0;
     m_.checkEnd = true;
     m_.playedUs = 0;
     if (m_.playingSinceUs)
@@ -612,6 +623,8 @@ void GstMediaDevice::seekTo(GstClockTime target, bool playOn)
 void GstMediaDevice::halt()
 {
     m_.onTimeUs = 0;
+    m_.stillSinceUs = 0;
+    stillWatch_.stop();
     if (m_.playingSinceUs) {
         m_.playedUs += nowUs() - m_.playingSinceUs;
         m_.playingSinceUs = 0;
@@ -709,6 +722,51 @@ void GstMediaDevice::resumeAfterLeap()
     w.seek = m_.onTimeAt > 0;
     w.seekTo = m_.onTimeAt;
     w.watchLeaps = false;
+    if (onOutput())
+        dropOutput();
+    startOpen(m_.path, w, false);
+}
+
+// The kept output can stand still for good while it says it plays: after the
+// sound server stalled at a track change, its clock has been seen to read a
+// time far past any real one and hold there, its position to stay at naught
+// and the end never to come. The sound also stops, for real, while the
+// server stalls, and goes on with it: so the server is asked first, and only
+// when it answers is the medium opened afresh where it stood, on a new
+// output. A medium that stands still again is left to it.
+void GstMediaDevice::checkStill()
+{
+    if (!standingStill() || serverCheck_.asking())
+        return;
+    serverCheck_.ask(kServerAnswer, [this, generation = m_.generation](bool silent) {
+        if (m_.generation != generation || silent || !standingStill())
+            return;
+        resumeStandingStill();
+    });
+}
+
+// Whether the open medium plays, and its position has read the same for
+// kStandStill; reads it afresh.
+bool GstMediaDevice::standingStill() const
+{
+    if (m_.phase != Phase::Open || !m_.watchStill || !playing() || m_.seeking || m_.ended
+        || m_.leapt)
+        return false;
+    (void)position();
+    return !m_.leapt && m_.stillSinceUs && (nowUs() - m_.stillSinceUs) * GST_USECOND >= kStandStill;
+}
+
+void GstMediaDevice::resumeStandingStill()
+{
+    qCWarning(lcEngine).noquote() << QStringLiteral("\"%1\" stood still at %2 ms while playing; "
+                                                    "opened afresh there")
+                                         .arg(QFile::decodeName(m_.path))
+                                         .arg(toMs(m_.lastPosition));
+    Wishes w;
+    w.transport = Wish::Play;
+    w.seek = m_.lastPosition > 0;
+    w.seekTo = m_.lastPosition;
+    w.watchStill = false;
     if (onOutput())
         dropOutput();
     startOpen(m_.path, w, false);
@@ -867,6 +925,10 @@ qint32 GstMediaDevice::position() const
     }
     if (m_.length)
         m_.lastPosition = std::min(m_.lastPosition, m_.length);
+    if (!m_.stillSinceUs || m_.lastPosition != m_.stillAt) {
+        m_.stillAt = m_.lastPosition;
+        m_.stillSinceUs = nowUs();
+    }
     return toMs(m_.lastPosition);
 }
 

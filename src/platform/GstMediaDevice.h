@@ -113,6 +113,7 @@ private:
         std::uint64_t seekTo = 0;
         bool checkEnd = true;
         bool watchLeaps = true;
+        bool watchStill = true;
     };
     // Everything that lives as long as one medium, reset in one go when the
     // medium goes. Times are on the medium's own timeline, which starts at
@@ -159,6 +160,12 @@ private:
         mutable std::uint64_t onTimeUs = 0;
         std::uint64_t playedUs = 0;
         std::uint64_t playingSinceUs = 0;
+        // Watch for the position standing still while it plays; see
+        // checkStill(). Where it was read last, and since when it has read
+        // that (0: not read since the medium was last set going).
+        bool watchStill = true;
+        mutable std::uint64_t stillAt = 0;
+        mutable std::uint64_t stillSinceUs = 0;
     };
 
     friend struct BusReader;
@@ -190,6 +197,9 @@ private:
     void recover();
     bool leapt(std::uint64_t at) const;
     void resumeAfterLeap();
+    void checkStill();
+    bool standingStill() const;
+    void resumeStandingStill();
     void seekAfresh();
     void halt();
     void reachedEnd();
@@ -208,6 +218,7 @@ private:
     QTimer openTimeout_;
     SoundServerCheck serverCheck_;
     QTimer durationWait_;
+    QTimer stillWatch_;
 
     // The medium: its elements, the worker that drives them, and its state.
     std::shared_ptr<Pipeline> pipe_;

@@ -19,11 +19,14 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
+
 
 #include "NullAudio.h"
 #include "StallingFile.h"
 #include "TestMedia.h"
 #include "platform/GstMediaDevice.h"
+#include "platform/Sinks.h"
 
 namespace {
 
@@ -303,6 +306,95 @@ INSTANTIATE_TEST_SUITE_P(, ServerStalls,
                          ::testing::Values(StallCaseOpen{"AtATrackChange", true},
                                            StallCaseOpen{"AtTheFirstOpen", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keeps hold of the last sound-server sink the engine adds to a bin in this
+// process: the test reaches the clock of the one that plays.
+class SinkCatcher {
+public:
+    SinkCatcher()
+    {
+        zelvora::platform::InitGStreamer();
+        g_type_class_unref(g_type_class_ref(GST_TYPE_BIN));
+        signal_ = g_signal_lookup("element-added", GST_TYPE_BIN);
+        hook_ = g_signal_add_emission_hook(signal_, 0, &SinkCatcher::added, this, nullptr);
+    }
+    ~SinkCatcher()
+    {
+        g_signal_remove_emission_hook(signal_, hook_);
+        if (latest_)
+            gst_object_unref(latest_);
+    }
+    SinkCatcher(const SinkCatcher&) = delete;
+    SinkCatcher& operator=(const SinkCatcher&) = delete;
+
+    // A new reference to the sink, or null.
+    GstElement* latest()
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        return latest_ ? GST_ELEMENT(gst_object_ref(latest_)) : nullptr;
+    }
+
+private:
+    static gboolean added(GSignalInvocationHint*, guint, const GValue* values, gpointer self)
+    {
+        auto* me = static_cast<SinkCatcher*>(self);
+        GstElement* element = GST_ELEMENT(g_value_get_object(&values[1]));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink")) {
+            const std::lock_guard<std::mutex> held(me->lock_);
+            gst_object_replace(reinterpret_cast<GstObject**>(&me->latest_), GST_OBJECT(element));
+        }
+        return TRUE;
+    }
+
+    guint signal_ = 0;
+    gulong hook_ = 0;
+    std::mutex lock_;
+    GstElement* latest_ = nullptr;
+};
+
+// The sink takes no more samples: they are held before it for good, while
+// the sound server goes on answering. So the output stood still, as it was
+// seen to after the server stalled at a track change.
+void HoldSamples(GstElement* sink)
+{
+    GstPad* in = gst_element_get_static_pad(sink, "sink");
+    ASSERT_TRUE(in);
+    gst_pad_add_probe(
+        in, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+        [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+    gst_object_unref(in);
+}
+
+// An output standing still while the medium plays and the server answers
+// (the position does not move on, and the end never comes) is left behind:
+// the medium plays on from where it stood, to its end.
+TEST_F(Faults, AnOutputStandingStillIsLeftBehind)
+{
+    GstMediaDevice dev(kRealSound);
+    SinkCatcher sinks;
+    QSignalSpy failures(&dev, &MediaDevice::failed);
+    ASSERT_TRUE(playsOn(dev, longWav));
+    ASSERT_TRUE(waitFor([&] { return soundFlows() && dev.position() >= 1000; }));
+    GstElement* sink = sinks.latest();
+    ASSERT_TRUE(sink);
+    HoldSamples(sink);
+    gst_object_unref(sink);
+    const qint32 stoodAt = dev.position();
+    // Read as the player reads it, every status tick: the first reading past
+    // where it stood is no further than a tick or two of playing.
+    qint32 movedTo = stoodAt;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            movedTo = dev.position();
+            return dev.state() == State::Playing && movedTo > stoodAt;
+        },
+        kWaitMs))
+        << "state " << int(dev.state()) << " at " << dev.position() << " (stood at " << stoodAt << ")";
+    EXPECT_LE(movedTo, stoodAt + 500) << "skipped ahead";
+    EXPECT_TRUE(waitFor([&] { return dev.atEnd(); })) << "at " << dev.position();
+    EXPECT_EQ(failures.count(), 0);
+}
 
 // A FIFO named like a medium: nobody may ever write to it, or a writer may
 // feed it slowly. Either way it is not a medium to open.
