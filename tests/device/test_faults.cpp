@@ -14,9 +14,13 @@
 #include <QTest>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -471,6 +475,83 @@ TEST_F(Faults, ATrackChangeKeepsTheStream)
     EXPECT_TRUE(waitFor([&] { return !soundFlows(); })) << "closing leaves the stream playing";
     ASSERT_TRUE(playsOn(dev, longWav));
     EXPECT_EQ(ours(), first) << "a new stream after a close";
+}
+
+// A good clip after a damaged one, as a listener skipping through a list
+// meets them: the good clip plays, is closed; the damaged one is opened,
+// played a while (sought half-way if it has a length) and stopped; then the
+// good clip again. The damaged medium may fail or play noise, but the good
+// one after it plays: it must not sit "playing" at the start for good, as it
+// did on the kept output now and then on a busy machine (the player at a low
+// priority against other work). The test keeps the processor busy itself,
+// and is best run under `nice`.
+struct Damage {
+    const char* name;
+    std::function<void(QByteArray&)> apply;
+};
+
+TEST_F(Faults, AGoodClipPlaysAfterADamagedOne)
+{
+    const auto noise = [](QByteArray& b, qsizetype from, qsizetype n) {
+        for (qsizetype i = from; i < std::min(b.size(), from + n); ++i)
+            b[i] = char((i * 7919 + 13) >> 2);
+    };
+    const Damage damages[] = {
+        {"noise", [&](QByteArray& b) { noise(b, b.size() / 3, 2000); }},
+        {"zeros", [](QByteArray& b) { b.replace(b.size() / 2, 4000, QByteArray(4000, 0)); }},
+        {"header", [&](QByteArray& b) { noise(b, 20, 24); }},
+        {"truncated", [](QByteArray& b) { b.truncate(b.size() * 2 / 5); }},
+    };
+    // Work that competes with the output's threads for the processor.
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (int i = 0; i < 2; ++i)
+        load.emplace_back([&busy] {
+            volatile unsigned spin = 0;
+            while (busy.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    const auto unload = qScopeGuard([&] {
+        busy = false;
+        for (auto& t : load)
+            t.join();
+    });
+    QTemporaryDir dir;
+    for (const QString& good : {longWav, shortMp3}) {
+        QFile in(good);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            SCOPED_TRACE(good.toStdString());
+            const QString damaged = dir.filePath(QString::fromLatin1(d.name) + QFileInfo(good).fileName());
+            QByteArray changed = bytes;
+            d.apply(changed);
+            QFile out(damaged);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(changed) == changed.size());
+            out.close();
+
+            GstMediaDevice dev(kRealSound);
+            QStringList failures;
+            QObject::connect(&dev, &MediaDevice::failed,
+                             [&failures](const QString& why) { failures << why; });
+            ASSERT_TRUE(playsOn(dev, good)) << failures.join(u'|').toStdString();
+            dev.close();
+            QTest::qWait(300);
+            dev.open(damaged);
+            dev.play();
+            ASSERT_TRUE(waitFor([&] { return settled(dev); }));
+            QTest::qWait(700);
+            if (dev.length() > 0)
+                dev.seek(dev.length() / 2);
+            QTest::qWait(700);
+            dev.stop();
+            QTest::qWait(1300);
+            EXPECT_TRUE(playsOn(dev, good)) << failures.join(u'|').toStdString() << " open " << dev.isOpen()
+                                            << " end " << dev.atEnd() << " length " << dev.length()
+                                            << " output " << dev.playsThroughOutput();
+        }
+    }
 }
 
 // Reads that stall: from the first byte (the open never completes), or from
