@@ -718,10 +718,17 @@ void GstMediaDevice::resumeAfterLeap()
     if (m_.phase != Phase::Open || !m_.leapt)
         return;
     Wishes w;
-    w.transport = Wish::Play;
-    w.seek = m_.onTimeAt > 0;
-    w.seekTo = m_.onTimeAt;
     w.watchLeaps = false;
+    playOnAfresh(m_.onTimeAt, w);
+}
+
+// Opens the medium afresh behind the scenes, on a new output if it played on
+// the kept one, and plays on from `at`.
+void GstMediaDevice::playOnAfresh(GstClockTime at, Wishes w)
+{
+    w.transport = Wish::Play;
+    w.seek = at > 0;
+    w.seekTo = at;
     if (onOutput())
         dropOutput();
     startOpen(m_.path, w, false);
@@ -763,13 +770,8 @@ void GstMediaDevice::resumeStandingStill()
                                          .arg(QFile::decodeName(m_.path))
                                          .arg(toMs(m_.lastPosition));
     Wishes w;
-    w.transport = Wish::Play;
-    w.seek = m_.lastPosition > 0;
-    w.seekTo = m_.lastPosition;
     w.watchStill = false;
-    if (onOutput())
-        dropOutput();
-    startOpen(m_.path, w, false);
+    playOnAfresh(m_.lastPosition, w);
 }
 
 void GstMediaDevice::open(const QString& path)

@@ -197,6 +197,7 @@ private:
     void recover();
     bool leapt(std::uint64_t at) const;
     void resumeAfterLeap();
+    void playOnAfresh(std::uint64_t at, Wishes w);
     void checkStill();
     bool standingStill() const;
     void resumeStandingStill();
