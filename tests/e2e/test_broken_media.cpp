@@ -12,21 +12,13 @@
 
 #include "Desktop.h"
 #include "common/ProcessUse.h"
+#include "common/Sanitizers.h"
 
 namespace {
 
 // A player at rest, its status ticks aside, uses next to nothing; the
 // sanitizers' checks make each of those ticks cost several times more.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELVORA_UNDER_SANITIZER
-#endif
-#endif
-#ifdef ZELVORA_UNDER_SANITIZER
-constexpr double kMostIdleShare = 0.05;
-#else
-constexpr double kMostIdleShare = 0.02;
-#endif
+constexpr double kMostIdleShare = zelvora::testing::kUnderSanitizer ? 0.05 : 0.02;
 
 using namespace zelvora::testing;
 using namespace std::chrono_literals;

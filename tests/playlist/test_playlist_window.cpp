@@ -21,6 +21,7 @@
 #include "app/SideWindows.h"
 #include "base/FileNames.h"
 #include "common/ProgramFixture.h"
+#include "common/Sanitizers.h"
 #include "common/Warnings.h"
 #include "common/Watchdog.h"
 #include "playlist/Form4.h"
@@ -376,14 +377,16 @@ TEST_F(PlaylistWindow, EnormousEntryIsShownAtOnceAndKeptWhole)
     // Laying out the row took tens of seconds before it was cut. Now nearly all
     // that is left is reading 50 MB and holding it decoded, which touches
     // 150 MB of fresh memory: a fraction of a second on a desktop, but close
-    // to a second on a virtual machine where each page fault is dear.
+    // to a second on a virtual machine where each page fault is dear, and
+    // twice that under the sanitizers.
+    const qint64 atOnceMs = zelvora::testing::kUnderSanitizer ? 5000 : 2000;
     fakes::Watchdog watchdog(std::chrono::seconds(120), "the window with an enormous entry");
     const qint64 start = threadMilliseconds();
     Form4& w = openShown();
     w.List1().setCurrentIndex(w.List1().model()->index(0, 0));
     w.repaint();
     QApplication::processEvents();
-    EXPECT_LT(threadMilliseconds() - start, 2000) << "the window answers at once";
+    EXPECT_LT(threadMilliseconds() - start, atOnceMs) << "the window answers at once";
     EXPECT_EQ(w.List1().List(0).size(), huge.size() + 7);
 
     click(w.Label1());
