@@ -25,7 +25,6 @@
 #include <memory>
 #include <mutex>
 
-
 #include "NullAudio.h"
 #include "StallingFile.h"
 #include "TestMedia.h"
@@ -312,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(, ServerStalls,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Keeps hold of the last sound-server sink the engine adds to a bin in this
-// process: the test reaches the clock of the one that plays.
+// process: the test reaches the one that plays.
 class SinkCatcher {
 public:
     SinkCatcher()
