@@ -381,6 +381,16 @@ void GstMediaDevice::reachedEnd()
         seekAfresh();
         return;
     }
+    // A sink whose stream lived through a stall of the server during the open
+    // plays by a clock that ran on meanwhile, and may leap to the end of a
+    // short medium at once: opened afresh, on a new output, it plays.
+    if (m_.serverStalled && !m_.leapt && endedAtOnce()) {
+        m_.leapt = true;
+        Wishes w;
+        w.watchLeaps = false;
+        playOnAfresh(m_.seekTarget, w);
+        return;
+    }
     if (endedAtOnce()) {
         failOpen(QStringLiteral("ends as soon as it starts, though it says it lasts %1 ms")
                      .arg(toMs(m_.length)));
@@ -528,17 +538,24 @@ void GstMediaDevice::opened()
 // Giving it up would leave its sink's calls held
 // on threads of their own, and the streams they were opening on the server
 // once it went on. The server is asked again at each timeout, so that a
-// medium whose own read stalls meanwhile still fails.
+// medium whose own read stalls meanwhile still fails. A server that answers
+// again after it was silent gives the open its whole time once more from
+// then: the calls it held are only now being answered.
 void GstMediaDevice::openTimedOut()
 {
     serverCheck_.ask(kServerAnswer, [this, generation = m_.generation](bool silent) {
         if (!opening() || m_.generation != generation)
             return;
+        if (!silent && std::exchange(m_.awaitingServer, false)) {
+            openTimeout_.start();
+            return;
+        }
         if (!silent) {
             failOpen(QStringLiteral("the open did not finish within %1 s")
                          .arg(kOpenTimeout.count() / 1000));
             return;
         }
+        m_.serverStalled = true;
         if (!std::exchange(m_.awaitingServer, true))
             qCWarning(lcEngine).noquote()
                 << QStringLiteral("the sound server does not answer; \"%1\" waits for it")

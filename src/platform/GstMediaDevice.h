@@ -137,6 +137,8 @@ private:
         QStringList missing;
         // Held past the open's timeout by a sound server that does not answer.
         bool awaitingServer = false;
+        // The server stalled while the medium was being opened.
+        bool serverStalled = false;
 
         bool ended = false;
         mutable std::uint64_t length = 0;

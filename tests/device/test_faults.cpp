@@ -226,7 +226,8 @@ TEST_P(ServerStalls, TheOpenWaitsForTheServerAndLeavesNothingBehind)
 
     audio->thaw();
     ASSERT_TRUE(waitFor([&] { return dev.state() == State::Playing && dev.position() >= 300; }))
-        << "state " << int(dev.state());
+        << "state " << int(dev.state()) << ", failed: "
+        << (failures.isEmpty() ? QString() : failures.first().first().toString()).toStdString();
     EXPECT_EQ(failures.count(), 0);
     EXPECT_EQ(dev.fileName(), otherWav);
     EXPECT_TRUE(waitFor(soundFlows));
