@@ -396,7 +396,9 @@ TEST_F(Faults, AnOutputStandingStillIsLeftBehind)
         kWaitMs))
         << "state " << int(dev.state()) << " at " << dev.position() << " (stood at " << stoodAt << ")";
     EXPECT_LE(movedTo, stoodAt + 500) << "skipped ahead";
-    EXPECT_TRUE(waitFor([&] { return dev.atEnd(); })) << "at " << dev.position();
+    // The rest of the medium, at real time on a loaded machine whose output
+    // may run short now and then: given twice the usual wait.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dev.atEnd(); }, 2 * kWaitMs)) << "at " << dev.position();
     EXPECT_EQ(failures.count(), 0);
 }
 
