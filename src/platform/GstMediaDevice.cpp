@@ -385,7 +385,6 @@ void GstMediaDevice::reachedEnd()
     // plays by a clock that ran on meanwhile, and may leap to the end of a
     // short medium at once: opened afresh, on a new output, it plays.
     if (m_.serverStalled && !m_.leapt && endedAtOnce()) {
-        m_.leapt = true;
         Wishes w;
         w.watchLeaps = false;
         playOnAfresh(m_.seekTarget, w);
